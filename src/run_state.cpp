@@ -1,0 +1,16 @@
+// The run state and its reset to the defaults.
+#include "run_state.h"
+
+run_state state;
+
+// The frame table and the frame count are left alone: only the series reader fills them.
+void zeroing()
+{
+    state.cc_ref = 9.0;
+    state.no_ref = 3.0;
+    state.temp = 313.0;
+    state.points = 300;
+    state.points_in_model = 250;
+    for (int& count : state.distrib_exists)
+        count = 0;
+}

@@ -1,0 +1,131 @@
+// The distance series reader: one number per frame, separated by white space.
+#include "series_reader.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "run_state.h"
+
+namespace {
+
+// A token longer than a whole chunk can't be held, and no distance is written that way.
+constexpr std::size_t chunk_size = 64 * 1024;
+
+bool is_space(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The token must be a number read whole, as "%lf" and strtod read one: "1.5abc" is not.
+bool parse_value(const char* begin, const char* end, double& value)
+{
+    char* stop = nullptr;
+    value = std::strtod(begin, &stop);
+    return stop == end && stop != begin;
+}
+
+[[noreturn]] void exit_refused()
+{
+    std::printf("Exiting\n");
+    std::exit(1);
+}
+
+bool is_directory(std::FILE* file)
+{
+    struct stat info {};
+    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::size_t parse_series(series_parse& parse, const char* data, std::size_t len, bool at_end)
+{
+    std::size_t pos = 0;
+    while (pos < len) {
+        if (is_space(data[pos])) {
+            if (data[pos] == '\n')
+                ++parse.line;
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < len && !is_space(data[end]))
+            ++end;
+        if (end == len && !at_end)
+            return pos;
+        double value = 0.0;
+        if (!parse_value(data + pos, data + end, value)) {
+            parse.bad_line = parse.line;
+            return pos;
+        }
+        if (parse.count == max_frames) {
+            parse.too_many = true;
+            return pos;
+        }
+        state.dist[parse.count][parse.column] = value;
+        ++parse.count;
+        pos = end;
+    }
+    return pos;
+}
+
+void reading(const char* file_name, int column)
+{
+    std::FILE* file = std::fopen(file_name, "r");
+    // A directory opens for reading on Linux, but it is no series file.
+    if (file != nullptr && is_directory(file)) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    if (file == nullptr) {
+        // The spelling of this message is what users' scripts match; keep it.
+        std::printf("File '%s' doesn't exists\n", file_name);
+        exit_refused();
+    }
+
+    static char buffer[chunk_size + 1];
+    series_parse parse;
+    parse.column = column;
+    std::size_t kept = 0;
+    bool read_failed = false;
+    for (;;) {
+        std::size_t got = std::fread(buffer + kept, 1, chunk_size - kept, file);
+        std::size_t len = kept + got;
+        bool at_end = got < chunk_size - kept;
+        if (at_end && std::ferror(file)) {
+            read_failed = true;
+            break;
+        }
+        buffer[len] = '\0';
+        std::size_t used = parse_series(parse, buffer, len, at_end);
+        if (parse.bad_line != 0 || parse.too_many || at_end)
+            break;
+        kept = len - used;
+        if (kept == chunk_size) {
+            parse.bad_line = parse.line;
+            break;
+        }
+        std::memmove(buffer, buffer + used, kept);
+    }
+    std::fclose(file);
+
+    if (read_failed)
+        std::printf("File '%s' can't be read\n", file_name);
+    else if (parse.too_many)
+        std::printf("File '%s' has more than 50000 values\n", file_name);
+    else if (parse.bad_line != 0)
+        std::printf("File '%s' has a value that isn't a number on line %i\n", file_name, parse.bad_line);
+    else if (parse.count == 0)
+        // An empty series would leave later stages a frame count of 0 to divide by.
+        std::printf("File '%s' has no values\n", file_name);
+    else {
+        state.total_points = parse.count;
+        return;
+    }
+    exit_refused();
+    state.total_points = parse.count;
+}

@@ -1,0 +1,22 @@
+// Reading a distance series file into one column of the frame table.
+#pragma once
+#include <cstddef>
+
+// How far the parsing of one series has come.
+struct series_parse {
+    int column = 0;          // column of the frame table that receives the values
+    int count = 0;           // values stored so far
+    int line = 1;            // line, from 1, of the next byte to be parsed
+    int bad_line = 0;        // line of the first token that isn't a number; 0 while there is none
+    bool too_many = false;   // a value was met beyond the frame table's capacity
+};
+
+// Parses the whole tokens of data[0, len) into the frame table and returns how many bytes it
+// consumed; a token that touches the end is left unconsumed, to be offered again with the bytes
+// that follow it, unless at_end says none follow. data[len] must be readable and '\0'.
+// Parsing stops at the first token that isn't a number and at the first value beyond capacity.
+std::size_t parse_series(series_parse& parse, const char* data, std::size_t len, bool at_end);
+
+// Fills column `column` of the frame table from the file and sets the frame count. Any file
+// that can't be opened or read whole as a series ends the process with a message and status 1.
+void reading(const char* file_name, int column);
