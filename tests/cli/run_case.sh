@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs one row of the case table: the program, started as "ionlock", with the row's arguments,
+# in a scratch copy of the fixtures (examples/ reachable as ./examples). Compares standard output
+# with expected/NAME.out, the exit status with the row's, standard error with nothing and, where
+# expected/NAME.distr exists, the file named after -d with it. setup/NAME.sh, where it exists,
+# runs in the scratch directory first, for fixtures too large or too odd to keep in the tree.
+#
+# The expected reports pin glibc: the sequence of its never-seeded rand() and its spellings of
+# inf, -inf, nan and -nan.
+#
+# usage: run_case.sh PROGRAM NAME
+set -u
+program=$1
+name=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+row=$(awk -v n="$name" '$1 == n { print; exit }' "$here/cases")
+[ -n "$row" ] || { echo "no case '$name' in $here/cases"; exit 1; }
+read -r _ want_status args <<<"$row"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -R "$here/fixtures/." "$scratch/"
+ln -s "$here/../../examples" "$scratch/examples"
+cd "$scratch" || exit 1
+if [ -f "$here/setup/$name.sh" ]; then
+    bash "$here/setup/$name.sh" || { echo "setup of '$name' failed"; exit 1; }
+fi
+
+eval "set -- $args"
+(exec -a ionlock "$program" "$@") >stdout 2>stderr </dev/null
+status=$?
+
+failed=0
+if [ "$status" != "$want_status" ]; then
+    echo "exit status $status, expected $want_status"
+    failed=1
+fi
+if [ -s stderr ]; then
+    echo "standard error is not empty:"
+    cat stderr
+    failed=1
+fi
+if ! diff -u "$here/expected/$name.out" stdout; then
+    echo "standard output differs from expected/$name.out"
+    failed=1
+fi
+if [ -f "$here/expected/$name.distr" ]; then
+    distr=""
+    previous=""
+    for arg in "$@"; do
+        [ "$previous" = "-d" ] && distr=$arg
+        previous=$arg
+    done
+    if ! diff -u "$here/expected/$name.distr" "$distr"; then
+        echo "distribution file '$distr' differs from expected/$name.distr"
+        failed=1
+    fi
+fi
+exit $failed
