@@ -127,5 +127,4 @@ void reading(const char* file_name, int column)
         return;
     }
     exit_refused();
-    state.total_points = parse.count;
 }
