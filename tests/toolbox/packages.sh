@@ -16,7 +16,8 @@ fail() {
     failed=1
 }
 
-for tool in dpkg dpkg-deb tar; do
+# dpkg-shlibdeps (dpkg-dev) fills in the Depends field; without it the .deb would declare none.
+for tool in dpkg dpkg-deb dpkg-shlibdeps tar; do
     if ! command -v "$tool" > /dev/null; then
         echo "$tool is not installed: skipped"
         exit 77
