@@ -49,13 +49,14 @@ long_cmds=(
     "$floors/rand_floor 100000000"
 )
 
-# One hyperfine call per round, each command once, its time appended to build/times/NAME.
+# One hyperfine call per round runs each command once, in the order given; the times go to
+# build/times/TAG.K, one line per round, K the command's place in the list.
 time_rounds() {
-    local n=$1 warmup=$2 tag=$3
-    shift 3
+    local n=$1 tag=$2
+    shift 2
     local i
     for ((i = 0; i <= n; ++i)); do
-        hyperfine -N --runs 1 --warmup "$warmup" --style none --export-json build/round.json "$@" >/dev/null 2>&1
+        hyperfine -N --runs 1 --style none --export-json build/round.json "$@" >/dev/null 2>&1
         # Round 0 is the warm-up: the page cache, the CPU's frequency and the binaries settle.
         ((i == 0)) && continue
         python3 - "$tag" <<'PY'
@@ -70,8 +71,8 @@ PY
 
 rm -rf build/times
 mkdir -p build/times
-time_rounds "$rounds" 1 short "${short_cmds[@]}"
-time_rounds "$long_rounds" 0 long "${long_cmds[@]}"
+time_rounds "$rounds" short "${short_cmds[@]}"
+time_rounds "$long_rounds" long "${long_cmds[@]}"
 
 peak_kib() {
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ {print $6}'

@@ -26,7 +26,7 @@ double lock_ratio(int locked, int total)
 struct bootstrap_frames {
     bool started;
     std::uint32_t count;                // frames to draw from
-    std::uint64_t reciprocal;           // 2^64 / count, rounded up: see frame_of
+    std::uint64_t reciprocal;           // 2^64 / count rounded up, modulo 2^64: see frame_of
     unsigned char locked[max_frames];   // 1 where the frame is locked
 };
 bootstrap_frames frames;
