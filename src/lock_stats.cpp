@@ -2,6 +2,7 @@
 #include "lock_stats.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,12 +21,64 @@ double lock_ratio(int locked, int total)
     return static_cast<double>(locked) / static_cast<double>(total - locked);
 }
 
+// What the bootstrap fixes before its first draw. A flag per frame turns each draw's lock test
+// into an addition: the test's outcome is a coin toss that no branch predictor learns.
+struct bootstrap_frames {
+    bool started;
+    std::uint32_t count;                // frames to draw from
+    std::uint64_t reciprocal;           // 2^64 / count rounded up, modulo 2^64: see frame_of
+    unsigned char locked[max_frames];   // 1 where the frame is locked
+};
+bootstrap_frames frames;
+
+#ifdef __GLIBC__
+// rand() is random() on a 128-byte state seeded with 1 until srand is called; random_r on a
+// state of its own set up the same way yields the same sequence without rand()'s lock and
+// its two extra calls per draw.
+random_data draw_source;
+std::int32_t draw_table[32];
+#endif
+
+// Back to the first value of the never-seeded rand() sequence: the C library's rand() starts
+// as if seeded with 1.
+void restart_draws()
+{
+#ifdef __GLIBC__
+    draw_source = {};
+    initstate_r(1, reinterpret_cast<char*>(draw_table), sizeof draw_table, &draw_source);
+#else
+    std::srand(1);
+#endif
+}
+
+int draw()
+{
+#ifdef __GLIBC__
+    std::int32_t value;
+    random_r(&draw_source, &value);
+    return value;
+#else
+    return std::rand();
+#endif
+}
+
+__extension__ typedef unsigned __int128 wide;
+
+// r mod count without a division, exact for every 32-bit r and every count from 1 up: Lemire,
+// Kaser and Kurz, "Faster remainder by direct computation" (2019).
+std::uint32_t frame_of(std::uint32_t r, std::uint64_t reciprocal, std::uint32_t count)
+{
+    std::uint64_t fraction = reciprocal * r;
+    return static_cast<std::uint32_t>((static_cast<wide>(fraction) * count) >> 64);
+}
+
 }  // namespace
 
 bool is_locked(const double frame[2])
 {
-    // A NaN distance or reference fails the comparison, so it never locks a frame.
-    return frame[0] <= state.cc_ref && frame[1] <= state.no_ref;
+    // A NaN distance or reference fails the comparison, so it never locks a frame. Both
+    // comparisons are made, without a branch between them, so that loops over frames vectorize.
+    return (frame[0] <= state.cc_ref) & (frame[1] <= state.no_ref);
 }
 
 double energy_of(int locked, int total)
@@ -44,14 +97,35 @@ void calc()
     std::printf("Initial trajectory energy: %5.2f ccal/mol\n", energy_of(locked, state.total_points) / 1000);
 }
 
+void start_bootstrap()
+{
+    // The reader refuses an empty series; should none be read, nothing is drawn.
+    frames.count = state.total_points > 0 ? static_cast<std::uint32_t>(state.total_points) : 0;
+    frames.reciprocal = frames.count > 0 ? UINT64_MAX / frames.count + 1 : 0;
+    for (std::uint32_t i = 0; i < frames.count; ++i)
+        frames.locked[i] = is_locked(state.dist[i]) ? 1 : 0;
+    frames.started = true;
+    restart_draws();
+}
+
+int next_draw()
+{
+    return draw();
+}
+
 // The generator is never seeded, so that two runs over the same input give the same report.
 void disp(int resample_no)
 {
-    for (int k = 0; k < state.points_in_model; ++k) {
-        int frame = std::rand() % state.total_points;
-        if (is_locked(state.dist[frame]))
-            ++state.distrib_exists[resample_no];
-    }
+    if (resample_no == 0 || !frames.started)
+        start_bootstrap();
+    if (frames.count == 0)
+        return;
+    std::uint64_t reciprocal = frames.reciprocal;
+    std::uint32_t count = frames.count;
+    int locked = 0;
+    for (int k = state.points_in_model; k > 0; --k)
+        locked += frames.locked[frame_of(static_cast<std::uint32_t>(draw()), reciprocal, count)];
+    state.distrib_exists[resample_no] += locked;
 }
 
 void print_distr(const char* file_name)

@@ -16,6 +16,13 @@ struct energy_spread {
 energy_spread resampled_energy();
 
 void calc();
+
+// Fixes what the bootstrap draws from: the frame count and the lock flags of the frame table
+// under the current references. The draws start again at the first value of the never-seeded
+// rand() sequence. disp(0) calls it, so each bootstrap sees the table as it stands then.
+void start_bootstrap();
+// The bootstrap's next draw, 0 to RAND_MAX: the values of the never-seeded rand(), in order.
+int next_draw();
 void disp(int resample_no);
 // Ends the process with a message and status 1 when the file can't be written whole.
 void print_distr(const char* file_name);

@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "run_state.h"
 
@@ -15,9 +17,10 @@ namespace {
 // A token longer than a whole chunk can't be held, and no distance is written that way.
 constexpr std::size_t chunk_size = 64 * 1024;
 
+// isspace in the C locale, which the program never leaves: space and \t \n \v \f \r.
 bool is_space(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 // The token must be a number read whole, as "%lf" and strtod read one: "1.5abc" is not.
@@ -26,6 +29,19 @@ bool parse_value(const char* begin, const char* end, double& value)
     char* stop = nullptr;
     value = std::strtod(begin, &stop);
     return stop == end && stop != begin;
+}
+
+// from_chars gives what strtod gives for a plain decimal number of normal magnitude, and does
+// it several times faster. It refuses a leading '+' and hexadecimal floats, and reports an error
+// where strtod gives inf or 0; its zeros, subnormals, infinities and NaNs are left to strtod too,
+// so that only a normal value read to a white space or the end of the data is taken from it.
+// Returns the end of the number, or nullptr when strtod has to judge the token.
+const char* parse_plain(const char* begin, const char* end, double& value)
+{
+    auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc{} || !std::isnormal(value) || (stop != end && !is_space(*stop)))
+        return nullptr;
+    return stop;
 }
 
 [[noreturn]] void exit_refused()
@@ -44,33 +60,44 @@ bool is_directory(std::FILE* file)
 
 std::size_t parse_series(series_parse& parse, const char* data, std::size_t len, bool at_end)
 {
-    std::size_t pos = 0;
-    while (pos < len) {
-        if (is_space(data[pos])) {
-            if (data[pos] == '\n')
-                ++parse.line;
+    // Counters in locals: the conversions are calls the compiler can't see through.
+    int line = parse.line;
+    int count = parse.count;
+    const char* end = data + len;
+    const char* pos = data;
+    for (;;) {
+        while (pos != end && is_space(*pos)) {
+            line += *pos == '\n';
             ++pos;
-            continue;
         }
-        std::size_t end = pos;
-        while (end < len && !is_space(data[end]))
-            ++end;
-        if (end == len && !at_end)
-            return pos;
+        if (pos == end)
+            break;
         double value = 0.0;
-        if (!parse_value(data + pos, data + end, value)) {
-            parse.bad_line = parse.line;
-            return pos;
+        const char* stop = parse_plain(pos, end, value);
+        bool plain = stop != nullptr;
+        if (!plain) {
+            stop = pos;
+            while (stop != end && !is_space(*stop))
+                ++stop;
         }
-        if (parse.count == max_frames) {
+        // A token that touches the end may go on in the bytes that follow.
+        if (stop == end && !at_end)
+            break;
+        if (!plain && !parse_value(pos, stop, value)) {
+            parse.bad_line = line;
+            break;
+        }
+        if (count == max_frames) {
             parse.too_many = true;
-            return pos;
+            break;
         }
-        state.dist[parse.count][parse.column] = value;
-        ++parse.count;
-        pos = end;
+        state.dist[count][parse.column] = value;
+        ++count;
+        pos = stop;
     }
-    return pos;
+    parse.line = line;
+    parse.count = count;
+    return static_cast<std::size_t>(pos - data);
 }
 
 void reading(const char* file_name, int column)

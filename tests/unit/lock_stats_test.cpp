@@ -138,9 +138,14 @@ TEST_F(lock_stats, resample_of_a_single_frame_counts_none_or_all_of_its_draws)
     EXPECT_EQ(state.distrib_exists[0], 7);
     EXPECT_EQ(state.distrib_exists[1], 7);
 
+    // A bootstrap takes the table as it stands at its first resample.
     state.dist[0][no_column] = 3.5;
-    disp(2);
-    EXPECT_EQ(state.distrib_exists[2], 0);
+    state.distrib_exists[0] = 0;
+    state.distrib_exists[1] = 0;
+    disp(0);
+    disp(1);
+    EXPECT_EQ(state.distrib_exists[0], 0);
+    EXPECT_EQ(state.distrib_exists[1], 0);
 }
 
 }  // namespace

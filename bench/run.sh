@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Times ionlock against the floors of what it does, side by side, and prints the ratios:
+#   T1  default run on 50000-frame series / (read floor + 75000 rand() calls - /bin/true)
+#   T2  -s 50000 -p 2000 on the same series / 10^8 rand() calls
+#   T3  default run on 1000-frame series / (read floor + 75000 rand() calls - /bin/true)
+# and the peak resident memory of a default run beside that of two trivial programs.
+# The commands run in turn, one run of each per round (A B A B ...), after a warm-up round;
+# a ratio is taken per round and the median of these is printed, so that a machine shared with
+# other work slows both sides of a ratio alike.
+#
+# usage: bench/run.sh [ROUNDS [LONG_ROUNDS]]    (defaults 41 and 15)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+rounds=${1:-41}
+long_rounds=${2:-15}
+
+need() {
+    if ! command -v "$1" >/dev/null 2>&1; then
+        apt-get install -y "$2" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
+    fi
+}
+need hyperfine hyperfine
+[ -x /usr/bin/time ] || need /usr/bin/time time
+
+cmake -S .. -B build -DCMAKE_BUILD_TYPE=Release -DIONLOCK_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build -j "$(nproc)" >/dev/null
+
+data=build/data
+mkdir -p "$data"
+[ -s "$data/cc50k.dat" ] || python3 make_series.py 50000 "$data/cc50k.dat" "$data/no50k.dat"
+[ -s "$data/cc1k.dat" ] || python3 make_series.py 1000 "$data/cc1k.dat" "$data/no1k.dat"
+
+ionlock=build/ionlock
+floors=build/bench
+big="-cc $data/cc50k.dat -no $data/no50k.dat"
+small="-cc $data/cc1k.dat -no $data/no1k.dat"
+
+short_cmds=(
+    "$ionlock $big"
+    "$floors/read_floor $data/cc50k.dat $data/no50k.dat"
+    "$floors/rand_floor 75000"
+    "/bin/true"
+    "$ionlock $small"
+    "$floors/read_floor $data/cc1k.dat $data/no1k.dat"
+)
+long_cmds=(
+    "$ionlock $big -s 50000 -p 2000"
+    "$floors/rand_floor 100000000"
+)
+
+# One hyperfine call per round runs each command once, in the order given; the times go to
+# build/times/TAG.K, one line per round, K the command's place in the list.
+time_rounds() {
+    local n=$1 tag=$2
+    shift 2
+    local i
+    for ((i = 0; i <= n; ++i)); do
+        hyperfine -N --runs 1 --style none --export-json build/round.json "$@" >/dev/null 2>&1
+        # Round 0 is the warm-up: the page cache, the CPU's frequency and the binaries settle.
+        ((i == 0)) && continue
+        python3 - "$tag" <<'PY'
+import json, sys
+tag = sys.argv[1]
+for k, result in enumerate(json.load(open("build/round.json"))["results"]):
+    with open("build/times/%s.%d" % (tag, k), "a") as out:
+        out.write("%.9f\n" % result["times"][0])
+PY
+    done
+}
+
+rm -rf build/times
+mkdir -p build/times
+time_rounds "$rounds" short "${short_cmds[@]}"
+time_rounds "$long_rounds" long "${long_cmds[@]}"
+
+peak_kib() {
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident set size/ {print $6}'
+}
+rss_ionlock=$(peak_kib $ionlock $big)
+rss_trivial=$(peak_kib $floors/trivial)
+rss_hello=$(peak_kib $floors/hello_cxx)
+
+python3 - "$rss_ionlock" "$rss_trivial" "$rss_hello" <<'PY'
+import statistics, sys
+
+def times(tag, k):
+    return [float(t) for t in open("build/times/%s.%d" % (tag, k))]
+
+ion_big, read_big, rand_75k, true, ion_small, read_small = (times("short", k) for k in range(6))
+ion_long, rand_1e8 = (times("long", k) for k in range(2))
+
+def report(name, ratios, target, what):
+    print("%s = %.3f  (target <= %s; per-round ratios %.3f to %.3f, %d rounds) %s"
+          % (name, statistics.median(ratios), target, min(ratios), max(ratios), len(ratios), what))
+
+t1 = [i / (r + n - t) for i, r, n, t in zip(ion_big, read_big, rand_75k, true)]
+t2 = [i / n for i, n in zip(ion_long, rand_1e8)]
+t3 = [i / (r + n - t) for i, r, n, t in zip(ion_small, read_small, rand_75k, true)]
+report("T1", t1, "1.15", "default run, 50000 frames")
+report("T2", t2, "0.70", "-s 50000 -p 2000, 10^8 draws")
+report("T3", t3, "1.10", "default run, 1000 frames")
+
+ms = lambda xs: 1000 * statistics.median(xs)
+print("median times, ms: ionlock 50000 frames %.2f, read floor %.2f, rand floor 75000 %.2f, /bin/true %.2f"
+      % (ms(ion_big), ms(read_big), ms(rand_75k), ms(true)))
+print("                  ionlock 1000 frames %.2f, read floor %.2f" % (ms(ion_small), ms(read_small)))
+print("                  ionlock 10^8 draws %.1f, rand floor 10^8 %.1f" % (ms(ion_long), ms(rand_1e8)))
+
+ion, trivial, hello = (int(x) for x in sys.argv[1:4])
+print("peak RSS, KiB: ionlock default run %d; trivial C++ program (C library only) %d, %+d;"
+      " C++ hello world (iostream) %d, %+d" % (ion, trivial, ion - trivial, hello, ion - hello))
+PY
