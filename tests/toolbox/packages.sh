@@ -16,7 +16,7 @@ fail() {
     failed=1
 }
 
-# dpkg-shlibdeps (dpkg-dev) fills in the Depends field; without it the .deb would declare none.
+# dpkg-shlibdeps (dpkg-dev) fills in the Depends field of a dynamically linked program.
 for tool in dpkg dpkg-deb dpkg-shlibdeps tar; do
     if ! command -v "$tool" > /dev/null; then
         echo "$tool is not installed: skipped"
@@ -43,12 +43,16 @@ fi
 tgz=$1
 
 [ "$(dpkg-deb -f "$deb" Package)" = ionlock ] || fail "Package field: '$(dpkg-deb -f "$deb" Package)'"
-for field in Version Architecture Maintainer Description Section Depends; do
+for field in Version Architecture Maintainer Description Section; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "empty or missing control field $field"
 done
 
 mkdir "$scratch/deb" "$scratch/tgz"
 dpkg -x "$deb" "$scratch/deb" || fail "dpkg -x $deb"
+# A program linked against shared libraries must name them in Depends; a static one needs none.
+if readelf -d "$scratch/deb/usr/bin/ionlock" 2>/dev/null | grep -q '(NEEDED)'; then
+    [ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "empty or missing control field Depends"
+fi
 tar -xzf "$tgz" -C "$scratch/tgz" || fail "tar -xzf $tgz"
 tgz_prefix=$(basename "$tgz" .tar.gz)
 
