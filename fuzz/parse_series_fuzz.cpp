@@ -1,0 +1,214 @@
+// libFuzzer target for the series parser: every input is parsed whole and in pieces, and each
+// result must agree with a reading of the same bytes that shares nothing with the parser but
+// strtod itself.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run_state.h"
+#include "series_reader.h"
+
+namespace {
+
+// What a series of these bytes is: the values, and where and why the reading stopped.
+struct reading_result {
+    std::vector<double> values;
+    int line = 1;             // line of the next byte, or of the token the reading stopped at
+    int bad_line = 0;
+    bool too_many = false;
+    std::size_t stop = 0;     // offset where the reading stopped: the end, or the refused token
+};
+
+// White space as isspace sees it in the C locale, spelled out rather than asked for.
+bool is_white(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The reading the parser must agree with: a token is a number when strtod consumes all of it.
+// A token holding a NUL byte is copied whole, so strtod stops at the NUL and it is no number.
+reading_result expected_reading(const std::uint8_t* data, std::size_t size, int first_count)
+{
+    reading_result r;
+    int count = first_count;
+    std::size_t pos = 0;
+    while (pos < size) {
+        if (is_white(data[pos])) {
+            if (data[pos] == '\n')
+                ++r.line;
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < size && !is_white(data[end]))
+            ++end;
+        std::string token(reinterpret_cast<const char*>(data + pos), end - pos);
+        char* stop = nullptr;
+        double value = std::strtod(token.c_str(), &stop);
+        if (stop != token.c_str() + token.size()) {
+            r.bad_line = r.line;
+            r.stop = pos;
+            return r;
+        }
+        if (count == max_frames) {
+            r.too_many = true;
+            r.stop = pos;
+            return r;
+        }
+        r.values.push_back(value);
+        ++count;
+        pos = end;
+    }
+    r.stop = size;
+    return r;
+}
+
+// A value the parser never writes unless it has gone wrong: a NaN whose payload strtod can only
+// give for "nan(0x...)" with these very digits.
+double sentinel()
+{
+    std::uint64_t bits = 0x7ff8'dead'beef'0001ULL;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+[[noreturn]] void fail(const char* what, std::size_t index = 0)
+{
+    std::fprintf(stderr, "parse_series disagrees: %s (at %zu)\n", what, index);
+    std::abort();
+}
+
+// Frames [from, to) of both columns back to the sentinel, and the first lock counts past the
+// frame table, where a write beyond capacity would land.
+void restore(int from, int to)
+{
+    for (int k = from; k < to && k < max_frames; ++k)
+        state.dist[k][0] = state.dist[k][1] = sentinel();
+    state.distrib_exists[0] = state.distrib_exists[1] = 0x5a5a5a5a;
+}
+
+// Checks the frame table after a parse that started at frame `first` into `column`, then
+// puts back the frames it touched.
+void check_table(const reading_result& want, int first, int column)
+{
+    const int other = 1 - column;
+    const int count = static_cast<int>(want.values.size());
+    for (int k = 0; k < count; ++k) {
+        double got = state.dist[first + k][column];
+        double expected = want.values[static_cast<std::size_t>(k)];
+        bool equal = std::isnan(expected) ? std::isnan(got) : same_bits(got, expected);
+        if (!equal)
+            fail("value", static_cast<std::size_t>(k));
+        if (!same_bits(state.dist[first + k][other], sentinel()))
+            fail("other column written", static_cast<std::size_t>(k));
+    }
+    int next = first + count;
+    if (next < max_frames && !same_bits(state.dist[next][column], sentinel()))
+        fail("value kept past the count", static_cast<std::size_t>(next));
+    if (state.distrib_exists[0] != 0x5a5a5a5a || state.distrib_exists[1] != 0x5a5a5a5a)
+        fail("write beyond the frame table");
+    restore(first, next + 1);
+}
+
+void check_parse(const series_parse& got, const reading_result& want, int first)
+{
+    if (got.count - first != static_cast<int>(want.values.size()))
+        fail("count", static_cast<std::size_t>(got.count));
+    if (got.count > max_frames)
+        fail("count beyond capacity", static_cast<std::size_t>(got.count));
+    if (got.bad_line != want.bad_line)
+        fail("line of the token that isn't a number", static_cast<std::size_t>(got.bad_line));
+    if (got.too_many != want.too_many)
+        fail("too_many");
+    if (got.line != want.line)
+        fail("line", static_cast<std::size_t>(got.line));
+}
+
+series_parse start(int column, int first)
+{
+    series_parse parse;
+    parse.column = column;
+    parse.count = first;
+    return parse;
+}
+
+// The whole input in one buffer, as a file shorter than one chunk is read.
+void parse_whole(const std::uint8_t* data, std::size_t size, const reading_result& want,
+                 int column, int first)
+{
+    std::vector<char> buffer(data, data + size);
+    buffer.push_back('\0');
+    series_parse parse = start(column, first);
+    std::size_t used = parse_series(parse, buffer.data(), size, true);
+    check_parse(parse, want, first);
+    if (used != want.stop)
+        fail("bytes consumed", used);
+    check_table(want, first, column);
+}
+
+// The input in pieces of the given sizes (cycled), as the file reader offers it: what a piece
+// left unconsumed is offered again in front of the next one.
+void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_result& want,
+                     int column, int first, const std::vector<std::size_t>& pieces)
+{
+    std::vector<char> buffer;
+    series_parse parse = start(column, first);
+    std::size_t fed = 0;
+    std::size_t kept = 0;
+    for (std::size_t p = 0;; ++p) {
+        std::size_t piece = std::min(pieces[p % pieces.size()], size - fed);
+        buffer.resize(kept);
+        buffer.insert(buffer.end(), data + fed, data + fed + piece);
+        fed += piece;
+        bool at_end = fed == size;
+        std::size_t len = buffer.size();
+        buffer.push_back('\0');
+        std::size_t used = parse_series(parse, buffer.data(), len, at_end);
+        if (used > len)
+            fail("consumed more than offered", used);
+        if (parse.bad_line != 0 || parse.too_many || at_end)
+            break;
+        kept = len - used;
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
+    }
+    check_parse(parse, want, first);
+    check_table(want, first, column);
+}
+
+bool initialised = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (!initialised) {
+        restore(0, max_frames);
+        initialised = true;
+    }
+    // Once from an empty table, and once a few values short of full, so that short inputs reach
+    // the capacity too: a resumed parse keeps its count, as the file reader's chunks do.
+    const int near_full = max_frames - static_cast<int>(size % 8);
+    for (int first : {0, near_full}) {
+        const int column = first == 0 ? 0 : 1;
+        reading_result want = expected_reading(data, size, first);
+        parse_whole(data, size, want, column, first);
+        if (size <= 512)
+            parse_in_pieces(data, size, want, column, first, {1});
+        parse_in_pieces(data, size, want, column, first, {3, 1, 17});
+        std::size_t seed = size;
+        for (std::size_t i = 0; i < size && i < 16; ++i)
+            seed = seed * 31 + data[i];
+        parse_in_pieces(data, size, want, column, first, {seed % 97 + 1, seed % 13 + 1, 256});
+    }
+    return 0;
+}

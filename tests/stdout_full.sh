@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Standard output that can't be written: the report is lost, so every run must end with status 1,
+# and standard error stays silent, having nothing to say that standard output couldn't. Each
+# command is also run with standard output to /dev/null, where it must end as it normally does.
+#
+# usage: stdout_full.sh PROGRAM
+set -u
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -R "$here/cli/fixtures/." "$scratch/"
+cd "$scratch" || exit 1
+
+# A path that the system takes and that makes the report longer than stdio's buffer, so that
+# the report fails in the middle of the run and not only at the final flush.
+long_path="$(printf './%.0s' $(seq 2000))out.distr"
+
+failed=0
+# status with /dev/null, then the arguments
+check() {
+    local normal=$1
+    shift
+    local status
+    local line="ionlock $*"
+    line=${line:0:200}
+    "$program" "$@" >/dev/null 2>stderr </dev/null
+    status=$?
+    if [ "$status" != "$normal" ]; then
+        echo "status $status, expected $normal, with standard output to /dev/null: $line"
+        failed=1
+    fi
+    "$program" "$@" >/dev/full 2>stderr </dev/null
+    status=$?
+    if [ "$status" != 1 ]; then
+        echo "status $status, expected 1, with standard output to /dev/full: $line"
+        failed=1
+    fi
+    if [ -s stderr ]; then
+        echo "standard error is not empty: $line"
+        cat stderr
+        failed=1
+    fi
+}
+
+check 0 -cc four.cc -no four.no -s 2 -p 4
+check 0 -cc four.cc -no four.no -s 2 -p 4 -d "$long_path"
+check 0 -h
+check 1 -cc four.cc
+check 1
+# ended from within the reader and the distribution writer
+check 1 -cc nofile.dat -no four.no
+check 1 -cc four.cc -no four.no -s 2 -d adir
+exit $failed
