@@ -14,8 +14,8 @@
 
 namespace {
 
-// A token longer than a whole chunk can't be held, and no distance is written that way.
-constexpr std::size_t chunk_size = 64 * 1024;
+// A token longer than a whole chunk can't be held; the reader refuses it.
+constexpr std::size_t chunk_size = std::size_t{64} * 1024;
 
 // isspace in the C locale, which the program never leaves: space and \t \n \v \f \r.
 bool is_space(char c)
@@ -61,7 +61,7 @@ bool is_directory(std::FILE* file)
 std::size_t parse_series(series_parse& parse, const char* data, std::size_t len, bool at_end)
 {
     // Counters in locals: the conversions are calls the compiler can't see through.
-    int line = parse.line;
+    long long line = parse.line;
     int count = parse.count;
     const char* end = data + len;
     const char* pos = data;
@@ -119,6 +119,7 @@ void reading(const char* file_name, int column)
     parse.column = column;
     std::size_t kept = 0;
     bool read_failed = false;
+    long long too_long_line = 0;
     for (;;) {
         std::size_t got = std::fread(buffer + kept, 1, chunk_size - kept, file);
         std::size_t len = kept + got;
@@ -132,8 +133,9 @@ void reading(const char* file_name, int column)
         if (parse.bad_line != 0 || parse.too_many || at_end)
             break;
         kept = len - used;
+        // No distance is written in 64 KiB, but such a token may still be a number: say which.
         if (kept == chunk_size) {
-            parse.bad_line = parse.line;
+            too_long_line = parse.line;
             break;
         }
         std::memmove(buffer, buffer + used, kept);
@@ -144,8 +146,11 @@ void reading(const char* file_name, int column)
         std::printf("File '%s' can't be read\n", file_name);
     else if (parse.too_many)
         std::printf("File '%s' has more than 50000 values\n", file_name);
+    else if (too_long_line != 0)
+        std::printf("File '%s' has a value longer than %zu characters on line %lli\n", file_name, chunk_size,
+                    too_long_line);
     else if (parse.bad_line != 0)
-        std::printf("File '%s' has a value that isn't a number on line %i\n", file_name, parse.bad_line);
+        std::printf("File '%s' has a value that isn't a number on line %lli\n", file_name, parse.bad_line);
     else if (parse.count == 0)
         // An empty series would leave later stages a frame count of 0 to divide by.
         std::printf("File '%s' has no values\n", file_name);

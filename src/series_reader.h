@@ -6,8 +6,9 @@
 struct series_parse {
     int column = 0;          // column of the frame table that receives the values
     int count = 0;           // values stored so far
-    int line = 1;            // line, from 1, of the next byte to be parsed
-    int bad_line = 0;        // line of the first token that isn't a number; 0 while there is none
+    // Lines are not bounded by the frame table: a file may hold any number of blank ones.
+    long long line = 1;      // line, from 1, of the next byte to be parsed
+    long long bad_line = 0;  // line of the first token that isn't a number; 0 while there is none
     bool too_many = false;   // a value was met beyond the frame table's capacity
 };
 
