@@ -5,17 +5,9 @@
 here=$(cd "$(dirname "$0")" && pwd)
 page="$here/../../man/ionlock.1"
 ionlock=$1
-failed=0
+. "$here/common.sh"
 
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
-
-if ! command -v groff > /dev/null; then
-    echo "groff is not installed: skipped"
-    exit 77
-fi
+need groff
 
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
 status=$?

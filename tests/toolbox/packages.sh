@@ -7,22 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir="$here/../.."
 cpack=$1
 config=$2
-scratch=$(mktemp -d) || exit 1
-trap 'rm -rf "$scratch"' EXIT
-failed=0
-
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+. "$here/common.sh"
 
 # dpkg-shlibdeps (dpkg-dev) fills in the Depends field of a dynamically linked program.
-for tool in dpkg dpkg-deb dpkg-shlibdeps tar; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "$tool is not installed: skipped"
-        exit 77
-    fi
-done
+need dpkg dpkg-deb dpkg-shlibdeps tar
 
 if ! "$cpack" --config "$config" -G "DEB;TGZ" -B "$scratch/out" > "$scratch/cpack.log" 2>&1; then
     cat "$scratch/cpack.log"

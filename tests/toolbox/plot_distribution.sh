@@ -4,19 +4,9 @@
 # Skipped (status 77) where gnuplot is not installed.
 here=$(cd "$(dirname "$0")" && pwd)
 script="$here/../../examples/plot_distribution.gp"
-scratch=$(mktemp -d) || exit 1
-trap 'rm -rf "$scratch"' EXIT
-failed=0
+. "$here/common.sh"
 
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
-
-if ! command -v gnuplot > /dev/null; then
-    echo "gnuplot is not installed: skipped"
-    exit 77
-fi
+need gnuplot
 
 cd "$scratch" || exit 1
 # Counts 100, 125 and 150 of 250 at 313 K are the energies +0.25, 0 and -0.25 kcal/mol.

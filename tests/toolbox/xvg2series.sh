@@ -3,14 +3,7 @@
 # can't use is refused with a message on standard error, status 1 and nothing on standard output.
 here=$(cd "$(dirname "$0")" && pwd)
 tool="$here/../../examples/xvg2series"
-scratch=$(mktemp -d) || exit 1
-trap 'rm -rf "$scratch"' EXIT
-failed=0
-
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+. "$here/common.sh"
 
 # The fixture holds comments, @ lines, a blank line, a tab-separated line with a third column,
 # an exponent, an integer and a Windows line end; its expected output is nm x 10 by hand.
