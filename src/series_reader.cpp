@@ -44,6 +44,50 @@ const char* parse_plain(const char* begin, const char* end, double& value)
     return stop;
 }
 
+// Whether the start of a token too long to hold whole could still begin a number that strtod
+// reads whole: only then is the token refused for its length rather than as no number. Errs
+// on the side of "could", where only the length is blamed.
+bool could_begin_number(const char* p, const char* end)
+{
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto is_hex_digit = [&](char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+    auto is_n_char = [&](char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_'; };
+    auto rest_all = [&](auto is_ok) {
+        for (; p != end; ++p)
+            if (!is_ok(*p))
+                return false;
+        return true;
+    };
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    // inf and infinity are short; of the named forms only nan( can go on for long.
+    if (end - p >= 4 && (p[0] | 0x20) == 'n' && (p[1] | 0x20) == 'a' && (p[2] | 0x20) == 'n' && p[3] == '(') {
+        p += 4;
+        return rest_all(is_n_char);
+    }
+    bool hex = end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x';
+    if (hex)
+        p += 2;
+    bool digit_seen = false;
+    bool point_seen = false;
+    for (; p != end; ++p) {
+        if (hex ? is_hex_digit(*p) : is_digit(*p))
+            digit_seen = true;
+        else if (*p == '.' && !point_seen)
+            point_seen = true;
+        else
+            break;
+    }
+    if (p == end)
+        return true;
+    if (!digit_seen || (*p | 0x20) != (hex ? 'p' : 'e'))
+        return false;
+    ++p;
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    return rest_all(is_digit);
+}
+
 [[noreturn]] void exit_refused()
 {
     std::printf("Exiting\n");
@@ -133,9 +177,15 @@ void reading(const char* file_name, int column)
         if (parse.bad_line != 0 || parse.too_many || at_end)
             break;
         kept = len - used;
-        // No distance is written in 64 KiB, but such a token may still be a number: say which.
+        // A token fills the whole chunk. No distance is written that long, but such a token
+        // may still be a number; if it can't be one, it is refused as any other.
         if (kept == chunk_size) {
-            too_long_line = parse.line;
+            if (!could_begin_number(buffer + used, buffer + len))
+                parse.bad_line = parse.line;
+            else if (parse.count == max_frames)
+                parse.too_many = true;
+            else
+                too_long_line = parse.line;
             break;
         }
         std::memmove(buffer, buffer + used, kept);
