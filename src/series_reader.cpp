@@ -60,10 +60,19 @@ bool could_begin_number(const char* p, const char* end)
     };
     if (p != end && (*p == '+' || *p == '-'))
         ++p;
-    // inf and infinity are short; of the named forms only nan( can go on for long.
+    auto begins_word = [&](const char* word) {
+        for (const char* q = p; q != end; ++q, ++word)
+            if (*word == '\0' || (*q | 0x20) != *word)
+                return false;
+        return true;
+    };
+    if (begins_word("infinity") || begins_word("nan"))
+        return true;
+    // Of the named forms only nan( can go on for long.
     if (end - p >= 4 && (p[0] | 0x20) == 'n' && (p[1] | 0x20) == 'a' && (p[2] | 0x20) == 'n' && p[3] == '(') {
-        p += 4;
-        return rest_all(is_n_char);
+        for (p += 4; p != end && is_n_char(*p); ++p) {
+        }
+        return p == end || (*p == ')' && p + 1 == end);
     }
     bool hex = end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x';
     if (hex)
