@@ -51,17 +51,6 @@ void restart_draws()
 #endif
 }
 
-int draw()
-{
-#ifdef __GLIBC__
-    std::int32_t value;
-    random_r(&draw_source, &value);
-    return value;
-#else
-    return std::rand();
-#endif
-}
-
 __extension__ typedef unsigned __int128 wide;
 
 // r mod count without a division, exact for every 32-bit r and every count from 1 up: Lemire,
@@ -110,7 +99,13 @@ void start_bootstrap()
 
 int next_draw()
 {
-    return draw();
+#ifdef __GLIBC__
+    std::int32_t value;
+    random_r(&draw_source, &value);
+    return value;
+#else
+    return std::rand();
+#endif
 }
 
 // The generator is never seeded, so that two runs over the same input give the same report.
@@ -124,7 +119,7 @@ void disp(int resample_no)
     std::uint32_t count = frames.count;
     int locked = 0;
     for (int k = state.points_in_model; k > 0; --k)
-        locked += frames.locked[frame_of(static_cast<std::uint32_t>(draw()), reciprocal, count)];
+        locked += frames.locked[frame_of(static_cast<std::uint32_t>(next_draw()), reciprocal, count)];
     state.distrib_exists[resample_no] += locked;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "lock_stats.h"
@@ -146,6 +147,71 @@ TEST_F(lock_stats, resample_of_a_single_frame_counts_none_or_all_of_its_draws)
     disp(1);
     EXPECT_EQ(state.distrib_exists[0], 0);
     EXPECT_EQ(state.distrib_exists[1], 0);
+}
+
+TEST_F(lock_stats, the_draws_are_the_values_of_the_never_seeded_rand)
+{
+    // The C standard makes the never-seeded sequence that of seed 1: this restarts it whatever
+    // else in this process has called rand() before.
+    std::srand(1);
+    start_bootstrap();
+    constexpr int draws = 10'000'000;
+    int first_difference = draws;
+    for (int i = 0; i < draws; ++i) {
+        if (next_draw() != std::rand()) {
+            first_difference = i;
+            break;
+        }
+    }
+    EXPECT_EQ(first_difference, draws);
+}
+
+struct bootstrap_case {
+    const char* name;
+    int frames;
+    int points;
+    int points_in_model;
+};
+
+// Each count is what rand() % frames and the lock test give, draw by draw, which is how the
+// bootstrap has always been defined.
+TEST_F(lock_stats, the_counts_are_those_of_rand_modulo_the_frame_count)
+{
+    const bootstrap_case cases[] = {
+        {"one frame", 1, 3, 250},
+        {"two frames", 2, 4, 250},
+        {"three frames", 3, 4, 251},
+        {"seven frames", 7, 10, 1000},
+        {"a thousand frames", 1000, 30, 250},
+        {"a power of two", 4096, 20, 500},
+        {"one short of the table", max_frames - 1, 20, 2000},
+        {"the whole table", max_frames, 20, 2000},
+        {"no draws", 1000, 5, 0},
+        {"a negative draw count", 1000, 5, -3},
+    };
+    for (const bootstrap_case& c : cases) {
+        zeroing();
+        state.total_points = c.frames;
+        state.points = c.points;
+        state.points_in_model = c.points_in_model;
+        // Locked in runs of varying length, with NaN distances among the unlocked frames.
+        for (int i = 0; i < c.frames; ++i) {
+            bool locked = (i / 3 + i / 17) % 2 == 0 || c.frames == 1;
+            state.dist[i][0] = locked ? 8.0 : (i % 5 == 0 ? std::nan("") : 12.0);
+            state.dist[i][1] = locked ? 3.0 : 2.0;
+        }
+        for (int r = 0; r < c.points; ++r)
+            disp(r);
+
+        std::srand(1);
+        for (int r = 0; r < c.points; ++r) {
+            int expected = 0;
+            for (int k = 0; k < c.points_in_model; ++k)
+                if (is_locked(state.dist[std::rand() % c.frames]))
+                    ++expected;
+            EXPECT_EQ(state.distrib_exists[r], expected) << c.name << ", resample " << r;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
-// The parsing of a series text into the frame table, whole and in pieces.
+// The parsing of a series text into the frame table, whole and in pieces, against strtod.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,22 @@
 #include "series_reader.h"
 
 namespace {
+
+std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// What "%lf" makes of a whole token: a value only when strtod reads all of it.
+bool strtod_whole(const std::string& token, double& value)
+{
+    char* stop = nullptr;
+    value = std::strtod(token.c_str(), &stop);
+    return stop != token.c_str() && stop == token.c_str() + token.size();
+}
+
 
 struct reader_case {
     const char* name;
@@ -18,20 +39,68 @@ struct reader_case {
     bool too_many = false;
 };
 
-// Feeds the text as the reader does: in two pieces cut at `cut`, the unconsumed rest of the
-// first piece offered again in front of the second.
-series_parse parse_in_two(const std::string& text, std::size_t cut, int column)
+// Feeds the text to parse_series as the reader feeds it the chunks of a file: a first piece of
+// `first` bytes, then pieces of `then` bytes, the unconsumed rest of each offered again in front
+// of the next.
+series_parse parse_fed(const std::string& text, std::size_t first, std::size_t then, int column = cc_column)
 {
     series_parse parse;
     parse.column = column;
-    std::string first = text.substr(0, cut);
-    std::size_t used = parse_series(parse, first.c_str(), first.size(), cut == text.size());
-    if (cut == text.size() || parse.bad_line != 0 || parse.too_many)
-        return parse;
-    std::string rest = first.substr(used) + text.substr(cut);
-    parse_series(parse, rest.c_str(), rest.size(), true);
-    return parse;
+    std::string buffer;
+    std::size_t next = 0;
+    for (std::size_t piece = first;; piece = then) {
+        std::size_t take = std::min(piece, text.size() - next);
+        buffer.append(text, next, take);
+        next += take;
+        bool at_end = next == text.size();
+        std::size_t used = parse_series(parse, buffer.c_str(), buffer.size(), at_end);
+        if (parse.bad_line != 0 || parse.too_many || at_end)
+            return parse;
+        buffer.erase(0, used);
+    }
 }
+
+series_parse parse_in_pieces(const std::string& text, std::size_t piece)
+{
+    return parse_fed(text, piece, piece);
+}
+
+// Tokens that strtod reads whole, of every form from_chars treats differently or not at all.
+std::vector<std::string> number_tokens()
+{
+    std::vector<std::string> tokens = {
+        "4.931", "11.651", "0.000", "-0.000", "0", "-0", "007.250", ".5", "5.", "-.5e1",
+        "1e5", "1E+05", "2.5e-3", "123456789012345678901234567890.5",
+        "0.1000000000000000055511151231257827021181583404541015625",
+        "9007199254740993", "1.7976931348623157e308", "2.2250738585072014e-308",
+        "+1.5", "+.5", "+0", "+inf",
+        "0x1p3", "-0X1.8p-2", "0x10", "0x.8", "0x1P+1023",
+        "inf", "-INF", "Infinity", "nan", "-nan", "NaN(123)", "nan()",
+        "1e999", "-1e999", "1.8e308", "1e-999", "-1e-999", "2.4e-324",
+        "1e-310", "4.9e-324", "-2.2250738585072011e-308", "2.4703282292062328e-324",
+    };
+    // Doubles of all magnitudes, subnormals among them, written out in full and shortened.
+    std::uint64_t seed = 0x9e3779b97f4a7c15;
+    char text[64];
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005 + 1442695040888963407;
+        std::uint64_t bits = seed;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        std::snprintf(text, sizeof text, "%.17g", value);
+        tokens.push_back(text);
+        std::snprintf(text, sizeof text, "%.6g", value);
+        tokens.push_back(text);
+        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(seed >> 40) / 997.0);
+        tokens.push_back(text);
+    }
+    return tokens;
+}
+
+// Every separator of the C locale's white space, in runs of one or more.
+const char* separators[] = {"\n", " ", "\t", "\r\n", "\n\n", " \v ", "\f", "\r", "\n \t"};
 
 const double inf = INFINITY;
 
@@ -64,7 +133,7 @@ TEST_F(series_reader, parses_every_case_whole_and_split_at_every_byte)
         for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
             SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
             state = run_state{};
-            series_parse parse = parse_in_two(c.text, cut, no_column);
+            series_parse parse = parse_fed(c.text, cut, c.text.size(), no_column);
             EXPECT_EQ(parse.bad_line, c.bad_line);
             EXPECT_EQ(parse.too_many, c.too_many);
             ASSERT_EQ(parse.count, static_cast<int>(c.values.size()));
@@ -119,6 +188,72 @@ TEST_F(series_reader, shorter_series_overwrites_the_start_of_a_longer_one)
     const double expected[] = {7, 8, 3, 4, 5};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(state.dist[k][cc_column], expected[k]) << "frame " << k;
+}
+
+TEST_F(series_reader, every_value_read_is_the_one_strtod_reads_in_pieces_of_any_size)
+{
+    std::vector<std::string> tokens = number_tokens();
+    ASSERT_LT(tokens.size(), static_cast<std::size_t>(max_frames));
+    std::string text;
+    std::vector<double> expected;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        double value;
+        ASSERT_TRUE(strtod_whole(tokens[i], value)) << tokens[i];
+        expected.push_back(value);
+        text += tokens[i];
+        text += separators[i % std::size(separators)];
+    }
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{64}, std::size_t{4093},
+                              text.size()}) {
+        series_parse parse = parse_in_pieces(text, piece);
+        EXPECT_EQ(parse.bad_line, 0) << "pieces of " << piece;
+        ASSERT_EQ(parse.count, static_cast<int>(tokens.size())) << "pieces of " << piece;
+        int mismatches = 0;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (bits_of(state.dist[i][0]) != bits_of(expected[i]) && mismatches++ < 5)
+                ADD_FAILURE() << tokens[i] << " read as " << state.dist[i][0] << ", pieces of " << piece;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST_F(series_reader, a_token_that_isnt_a_number_is_refused_on_its_line)
+{
+    // Each is preceded by three good values over lines that a CR, VT or FF doesn't end.
+    const std::string refused[] = {
+        "1.5abc", "1e", "1e+", "-", "+", ".", "abc", "0x", "1..2", "--1", "1,5", "e5", "nan(", "0x1p",
+        "+-1", "1.5\xa0" "2", std::string("1.5\0", 4), "4.931e", "infinit",
+    };
+    for (const std::string& token : refused) {
+        double ignored;
+        ASSERT_FALSE(strtod_whole(token, ignored)) << token;
+        std::string text = "1.0\r\n2.0 \v\f3.0\n\n" + token + "\n4.0\n";
+        for (std::size_t piece : {std::size_t{1}, std::size_t{5}, text.size()}) {
+            series_parse parse = parse_in_pieces(text, piece);
+            EXPECT_EQ(parse.bad_line, 4) << token << ", pieces of " << piece;
+            EXPECT_EQ(parse.count, 3) << token << ", pieces of " << piece;
+        }
+    }
+}
+
+// The reader's chunks are 64 KiB: a token that starts a few bytes before a chunk's end is read
+// whole from two chunks.
+TEST_F(series_reader, a_value_across_the_end_of_a_chunk_is_read_whole)
+{
+    const char* path = "fast_paths_straddle.dat";
+    for (std::size_t padding = 65520; padding <= 65540; ++padding) {
+        std::string text(padding, ' ');
+        text += "-1234.56789e-3\n4.931\n";
+        std::FILE* file = std::fopen(path, "w");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        reading(path, 1);
+        ASSERT_EQ(state.total_points, 2) << "padding " << padding;
+        EXPECT_EQ(bits_of(state.dist[0][1]), bits_of(-1.23456789)) << "padding " << padding;
+        EXPECT_EQ(bits_of(state.dist[1][1]), bits_of(4.931)) << "padding " << padding;
+    }
+    std::remove(path);
 }
 
 }  // namespace
