@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lock_flags.h"
 #include "run_state.h"
 
 namespace {
@@ -78,10 +79,7 @@ double energy_of(int locked, int total)
 
 void calc()
 {
-    int locked = 0;
-    for (int i = 0; i < state.total_points; ++i)
-        if (is_locked(state.dist[i]))
-            ++locked;
+    int locked = pack_lock_flags();
     std::printf("Ionic lock exists: %4i from %4i ns\n", locked, state.total_points);
     std::printf("Initial trajectory energy: %5.2f ccal/mol\n", energy_of(locked, state.total_points) / 1000);
 }
