@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lock_stats.h"
+#include "output_file.h"
 #include "run_state.h"
 #include "series_reader.h"
 
@@ -14,7 +15,10 @@ namespace {
 
 // What the command line asked for beyond the run state's settings.
 struct driver_state {
-    int series_files = 0;           // -cc and -no applied, of either kind
+    // Per column of the frame table, the file read last into it and its count of values (0
+    // while none is read: the reader refuses an empty series).
+    std::string series_path[2];
+    int series_values[2] = {0, 0};
     bool distr_requested = false;   // -d met
     std::string distr_path;         // the value of the last -d
 };
@@ -63,7 +67,8 @@ void read_series(const char* file_name, int column, driver_state& driver)
 {
     std::printf("Reading file '%s'\n", file_name);
     reading(file_name, column);
-    ++driver.series_files;
+    driver.series_path[column] = file_name;
+    driver.series_values[column] = state.total_points;
 }
 
 // The option chain. Each of the eight tests looks at the argument under the cursor as it stands
@@ -139,6 +144,24 @@ int read_arguments(int argc, char** argv, driver_state& driver)
     return go_on;
 }
 
+// Both columns must be filled, and by series of one length: frames beyond the shorter series
+// would hold whatever an earlier file or none left there, and count as locked or not by chance.
+int check_series(const driver_state& driver)
+{
+    int n_cc = driver.series_values[cc_column];
+    int n_no = driver.series_values[no_column];
+    if (n_cc == 0 || n_no == 0) {
+        std::puts("Input files aren't set");
+        return usage_error();
+    }
+    if (n_cc != n_no) {
+        std::printf("Files '%s' and '%s' have different numbers of values: %i and %i\nExiting\n",
+                    driver.series_path[cc_column].c_str(), driver.series_path[no_column].c_str(), n_cc, n_no);
+        return 1;
+    }
+    return go_on;
+}
+
 void echo_settings()
 {
     // "Parametrs" is the report's own spelling, which users' scripts match; keep it.
@@ -162,6 +185,7 @@ int finish(int status)
 
 int main(int argc, char** argv)
 {
+    ignore_file_size_signal();
     std::printf("Starting program '%s'\n", argc > 0 ? argv[0] : "");
 
     std::printf("\n1) Zeroing");
@@ -178,10 +202,9 @@ int main(int argc, char** argv)
     int status = read_arguments(argc, argv, driver);
     if (status != go_on)
         return finish(status);
-    if (driver.series_files <= 1) {
-        std::puts("Input files aren't set");
-        return finish(usage_error());
-    }
+    status = check_series(driver);
+    if (status != go_on)
+        return finish(status);
     if (state.points > max_resamples) {
         std::printf("Number of simulation can't be more than %i\n", max_resamples);
         return finish(usage_error());

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "lock_flags.h"
+#include "output_file.h"
 #include "run_state.h"
 
 namespace {
@@ -123,13 +125,18 @@ void disp(int resample_no)
 
 void print_distr(const char* file_name)
 {
-    std::FILE* file = std::fopen(file_name, "w+");
-    bool written = file != nullptr;
-    for (int i = 0; written && i < state.points; ++i)
-        written = std::fprintf(file, "%i\n", state.distrib_exists[i]) > 0;
-    if (file != nullptr && std::fclose(file) != 0)
-        written = false;
-    if (!written) {
+    // The counts are gathered first so that the file gets them in one piece or not at all.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(state.points > 0 ? state.points : 0) * 12);
+    for (int i = 0; i < state.points; ++i) {
+        char line[16];
+        int length = std::snprintf(line, sizeof line, "%i\n", state.distrib_exists[i]);
+        text.append(line, static_cast<std::size_t>(length));
+    }
+    // The report so far goes out first: a distribution file that is the report's own stream,
+    // /dev/stdout on a pipe, then follows the lines that announce it.
+    std::fflush(stdout);
+    if (!write_whole_file(file_name, text.data(), text.size())) {
         // Going on would end the report as a success while the file asked for is lost.
         std::printf("File '%s' can't be written\nExiting\n", file_name);
         std::exit(1);

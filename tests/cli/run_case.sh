@@ -4,6 +4,10 @@
 # with expected/NAME.out, the exit status with the row's, standard error with nothing and, where
 # expected/NAME.distr exists, the file named after -d with it. setup/NAME.sh, where it exists,
 # runs in the scratch directory first, for fixtures too large or too odd to keep in the tree.
+# run/NAME.sh, where it exists, starts the program in place of the plain call, with the program
+# and the arguments as its own, for a limit or a redirection that holds for the program alone.
+# check/NAME.sh, where it exists, runs in the scratch directory last, with this directory as its
+# argument, and fails the case when it fails: for what the files left behind must show.
 #
 # The expected reports pin glibc: the sequence of its never-seeded rand() and its spellings of
 # inf, -inf, nan and -nan.
@@ -28,7 +32,11 @@ if [ -f "$here/setup/$name.sh" ]; then
 fi
 
 eval "set -- $args"
-(exec -a ionlock "$program" "$@") >stdout 2>stderr </dev/null
+if [ -f "$here/run/$name.sh" ]; then
+    bash "$here/run/$name.sh" "$program" "$@" >stdout 2>stderr </dev/null
+else
+    (exec -a ionlock "$program" "$@") >stdout 2>stderr </dev/null
+fi
 status=$?
 
 failed=0
@@ -56,5 +64,9 @@ if [ -f "$here/expected/$name.distr" ]; then
         echo "distribution file '$distr' differs from expected/$name.distr"
         failed=1
     fi
+fi
+if [ -f "$here/check/$name.sh" ] && ! bash "$here/check/$name.sh" "$here"; then
+    echo "check/$name.sh failed"
+    failed=1
 fi
 exit $failed

@@ -1,0 +1,15 @@
+// Output files that hold either their old content or the whole new one, never a part.
+#pragma once
+#include <cstddef>
+
+// Puts data[0, size) in the file at path, replacing what it held, and returns whether every
+// byte was written. A regular file, or a name that nothing has yet, gets a temporary file in its
+// directory (that of a symbolic link's target, so the link stays a link) that is renamed over it
+// once written and closed; on failure the temporary file is removed and the target left as it
+// was. Anything else (a FIFO, a device), and a file in a directory where no temporary file can
+// be made, is opened for writing only and written in place.
+bool write_whole_file(const char* path, const char* data, std::size_t size);
+
+// Past the file-size limit a write then fails with EFBIG, to be reported as any failed write,
+// rather than ending the process with SIGXFSZ.
+void ignore_file_size_signal();
