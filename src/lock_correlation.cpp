@@ -12,23 +12,24 @@
 
 namespace {
 
-// N²·P_t is at most N³ and the sum of the lags' D_t at most N⁴/4 (each is N² times a sum of
-// products of deviations, which Cauchy–Schwarz bounds by N/4): below 2^63 for N up to 65536.
-static_assert(max_frames <= 65536, "the lag sums must fit in 64 bits");
+// Each term 2·D_t / (N·L·(N − L)) lies within ±2, so |D_t| <= N·L·(N − L) <= N³/4, the parts of
+// D_t stay within 2·N³, and 2·Σ D_t over fewer than N lags within N⁴/2: below 2^63 while N is
+// at most 60000.
+static_assert(max_frames <= 60000, "the lag sums must fit in 64 bits");
 
 bool flag(const std::uint64_t* bits, int frame)
 {
     return (bits[frame / 64] >> (frame % 64)) & 1;
 }
 
-// P_t = Σ_{i < N-t} x_i·x_{i+t}, the locked pairs t frames apart: the flags against themselves
-// shifted down by t, a word at a time, in vectors of two or four words. The baseline x86-64 has no
-// popcount instruction (g++ makes std::popcount a call into libgcc, four times slower here), so
-// the bits are counted in parallel within each byte, and the bytes are summed every 31 steps,
-// before a byte of the running count can pass 255.
 typedef std::uint64_t two_words __attribute__((vector_size(16)));
 typedef std::uint64_t four_words __attribute__((vector_size(32)));
 
+// P_t = Σ_{i < N-t} x_i·x_{i+t}, the locked pairs t frames apart: the flags against themselves
+// shifted down by t, in vectors of two or four words. The baseline x86-64 has no popcount
+// instruction, and g++ makes std::popcount a call into libgcc, about four times slower than
+// this (bench/micro_bench). So the bits are counted in parallel within each byte, and the
+// bytes are summed every 31 steps, before a byte of the running count can pass 255.
 template <class vec>
 [[gnu::always_inline]] inline std::int64_t locked_pairs(const std::uint64_t* bits, int words, int lag)
 {
