@@ -25,44 +25,110 @@ bool flag(const std::uint64_t* bits, int frame)
 typedef std::uint64_t two_words __attribute__((vector_size(16)));
 typedef std::uint64_t four_words __attribute__((vector_size(32)));
 
-// P_t = Σ_{i < N-t} x_i·x_{i+t}, the locked pairs t frames apart: the flags against themselves
-// shifted down by t, in vectors of two or four words. The baseline x86-64 has no popcount
-// instruction, and g++ makes std::popcount a call into libgcc, about four times slower than
-// this (bench/micro_bench). So the bits are counted in parallel within each byte, and the
-// bytes are summed every 31 steps, before a byte of the running count can pass 255.
+// The vector helpers take and give vectors by reference and are always inlined: a 32-byte vector
+// passed by value to a function built for the baseline would change its calling convention.
+
+// x_i·x_{i+t} for the words w to w + lanes - 1: the flags against themselves shifted down by t
+// = 64·q + r. Shifting by 1, then by 63 - r, moves the next word up by 64 - r without a shift by 64.
+template <class vec>
+[[gnu::always_inline]] inline void pair_bits(vec& x, const std::uint64_t* bits, int w, int q, int r)
+{
+    vec a, b, c;
+    std::memcpy(&a, bits + w, sizeof a);
+    std::memcpy(&b, bits + w + q, sizeof b);
+    std::memcpy(&c, bits + w + q + 1, sizeof c);
+    x = a & ((b >> r) | ((c << 1) << (63 - r)));
+}
+
+// Adds the number of set bits of each byte of x, 0 to 8, to that byte of counts.
+template <class vec>
+[[gnu::always_inline]] inline void add_byte_counts(vec& counts, const vec& x)
+{
+    vec n = x - ((x >> 1) & 0x5555555555555555u);
+    n = (n & 0x3333333333333333u) + ((n >> 2) & 0x3333333333333333u);
+    counts += (n + (n >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+}
+
+// The sum of all bytes of counts, each at most 255.
+template <class vec>
+[[gnu::always_inline]] inline std::int64_t sum_of_bytes(const vec& counts)
+{
+    constexpr int lanes = sizeof(vec) / sizeof(std::uint64_t);
+    vec n = (counts & 0x00ff00ff00ff00ffu) + ((counts >> 8) & 0x00ff00ff00ff00ffu);
+    n += n >> 16;
+    n += n >> 32;
+    std::int64_t sum = 0;
+    for (int lane = 0; lane < lanes; ++lane)
+        sum += static_cast<std::int64_t>(n[lane] & 0xffff);
+    return sum;
+}
+
+// A carry-save adder on bit columns: low + a + b leaves its sum bit in low and its carry in high.
+template <class vec>
+[[gnu::always_inline]] inline void carry_save(vec& high, vec& low, const vec& a, const vec& b)
+{
+    vec u = low ^ a;
+    high = (low & a) | (u & b);
+    low = u ^ b;
+}
+
+template <class vec>
+[[gnu::always_inline]] inline std::int64_t bit_count(const vec& x)
+{
+    vec counts = {};
+    add_byte_counts(counts, x);
+    return sum_of_bytes(counts);
+}
+
+// P_t = Σ_{i < N-t} x_i·x_{i+t}, the locked pairs t frames apart, in vectors of two or four
+// words. The baseline x86-64 has no popcount instruction, and g++ makes std::popcount a call
+// into libgcc, about four times slower than counting within the bytes of a vector
+// (bench/micro_bench). Eight vectors at a time go through carry-save adders (Harley and Seal),
+// so that only one vector in eight is counted, which takes a third off the time again.
 template <class vec>
 [[gnu::always_inline]] inline std::int64_t locked_pairs(const std::uint64_t* bits, int words, int lag)
 {
     constexpr int lanes = sizeof(vec) / sizeof(std::uint64_t);
     const int q = lag / 64;
     const int r = lag % 64;
-    // Shifting by 1, then by 63 - r, moves the next word up by 64 - r without a shift by 64.
-    const int up = 63 - r;
     const int partners = words - q;  // the words w whose partner w + q holds flags
     std::int64_t pairs = 0;
     int w = 0;
+    // The count so far in bit columns of weight 1, 2 and 4, and the eights in bytes; a byte of
+    // the eights gains at most 8 a group, so it is summed every 31 groups, before it passes 255.
+    vec ones = {}, twos = {}, fours = {}, eights = {};
+    int groups = 0;
     // The vector steps read up to word w + q + lanes, which must stay below `words`.
-    while (w + lanes < partners) {
-        vec counts = {};
-        for (int step = 0; step < 31 && w + lanes < partners; ++step, w += lanes) {
-            vec a, b, c;
-            std::memcpy(&a, bits + w, sizeof a);
-            std::memcpy(&b, bits + w + q, sizeof b);
-            std::memcpy(&c, bits + w + q + 1, sizeof c);
-            vec x = a & ((b >> r) | ((c << 1) << up));
-            x -= (x >> 1) & 0x5555555555555555u;
-            x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-            counts += (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    for (; w + 8 * lanes < partners; w += 8 * lanes) {
+        vec x[8];
+        for (int k = 0; k < 8; ++k)
+            pair_bits(x[k], bits, w + k * lanes, q, r);
+        vec twos_a, twos_b, fours_a, fours_b, carry;
+        carry_save(twos_a, ones, x[0], x[1]);
+        carry_save(twos_b, ones, x[2], x[3]);
+        carry_save(fours_a, twos, twos_a, twos_b);
+        carry_save(twos_a, ones, x[4], x[5]);
+        carry_save(twos_b, ones, x[6], x[7]);
+        carry_save(fours_b, twos, twos_a, twos_b);
+        carry_save(carry, fours, fours_a, fours_b);
+        add_byte_counts(eights, carry);
+        if (++groups == 31) {
+            pairs += 8 * sum_of_bytes(eights);
+            eights = vec{};
+            groups = 0;
         }
-        counts = (counts & 0x00ff00ff00ff00ffu) + ((counts >> 8) & 0x00ff00ff00ff00ffu);
-        counts += counts >> 16;
-        counts += counts >> 32;
-        for (int lane = 0; lane < lanes; ++lane)
-            pairs += static_cast<std::int64_t>(counts[lane] & 0xffff);
     }
+    vec singles = {};  // fewer than 8 vectors: at most 7·8 a byte
+    for (; w + lanes < partners; w += lanes) {
+        vec x;
+        pair_bits(x, bits, w, q, r);
+        add_byte_counts(singles, x);
+    }
+    pairs += 8 * sum_of_bytes(eights) + 4 * bit_count(fours) + 2 * bit_count(twos) + bit_count(ones)
+             + sum_of_bytes(singles);
     for (; w < partners; ++w) {
         std::uint64_t next = w + q + 1 < words ? bits[w + q + 1] : 0;
-        pairs += std::popcount(bits[w] & ((bits[w + q] >> r) | ((next << 1) << up)));
+        pairs += std::popcount(bits[w] & ((bits[w + q] >> r) | ((next << 1) << (63 - r))));
     }
     return pairs;
 }
