@@ -81,10 +81,10 @@ template <class vec>
 }
 
 // P_t = Σ_{i < N-t} x_i·x_{i+t}, the locked pairs t frames apart, in vectors of two or four
-// words. The baseline x86-64 has no popcount instruction, and g++ makes std::popcount a call
-// into libgcc, about four times slower than counting within the bytes of a vector
-// (bench/micro_bench). Eight vectors at a time go through carry-save adders (Harley and Seal),
-// so that only one vector in eight is counted, which takes a third off the time again.
+// words. The baseline x86-64 has no popcount instruction: g++ makes std::popcount a call into
+// libgcc, six times slower than this on the baseline, and even the popcnt instruction a word at
+// a time is slower than this (bench/micro_bench). Eight vectors at a time go through carry-save
+// adders (Harley and Seal), so that only one vector in eight has its bits counted.
 template <class vec>
 [[gnu::always_inline]] inline std::int64_t locked_pairs(const std::uint64_t* bits, int words, int lag)
 {
