@@ -1,10 +1,14 @@
-// Micro-benchmarks of the two loops a run spends its time in: parsing a series (bytes per
-// second) and the bootstrap's draws (draws per second, whose inverse is the time per draw).
+// Micro-benchmarks of the loops a run spends its time in: parsing a series (bytes per second),
+// the bootstrap's draws (draws per second, whose inverse is the time per draw) and the lag sums
+// of -e, by the popcounts it could use (lag sums per second).
 #include <benchmark/benchmark.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "lock_correlation.h"
 #include "lock_stats.h"
 #include "run_state.h"
 #include "series_reader.h"
@@ -58,6 +62,71 @@ void draws(benchmark::State& bench)
     bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * state.points_in_model);
 }
 BENCHMARK(draws);
+
+// The worst case of -e: 50000 frames, the first half locked. C_t stays positive up to lag 16666,
+// so each pass sums the locked pairs at 16666 lags over up to 782 words.
+constexpr int worst_frames = 50000;
+constexpr int worst_lags = 16666;
+std::uint64_t worst_bits[(worst_frames + 63) / 64];
+
+void set_worst_bits()
+{
+    for (int i = 0; i < worst_frames / 2; ++i)
+        worst_bits[i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
+// The plain loop, one word and one std::popcount at a time. On the baseline x86-64 g++ makes
+// std::popcount a call of libgcc's __popcountdi2; with the popcnt target, one instruction.
+template <class popcount>
+std::int64_t plain_lag_sums(popcount count)
+{
+    constexpr int words = (worst_frames + 63) / 64;
+    std::int64_t total = 0;
+    for (int t = 1; t <= worst_lags; ++t) {
+        int q = t / 64, r = t % 64;
+        for (int w = 0; w + q < words; ++w) {
+            std::uint64_t next = w + q + 1 < words ? worst_bits[w + q + 1] : 0;
+            total += count(worst_bits[w] & ((worst_bits[w + q] >> r) | ((next << 1) << (63 - r))));
+        }
+    }
+    return total;
+}
+
+std::int64_t lag_sums_libgcc()
+{
+    return plain_lag_sums([](std::uint64_t x) { return std::popcount(x); });
+}
+
+#if defined(__x86_64__)
+[[gnu::target("popcnt")]] std::int64_t lag_sums_popcnt()
+{
+    return plain_lag_sums([](std::uint64_t x) { return __builtin_popcountll(x); });
+}
+#endif
+
+void lag_sums(benchmark::State& bench, std::int64_t (*sums)())
+{
+    set_worst_bits();
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(sums());
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * worst_lags);
+}
+BENCHMARK_CAPTURE(lag_sums, std_popcount_baseline, lag_sums_libgcc);
+#if defined(__x86_64__)
+BENCHMARK_CAPTURE(lag_sums, popcnt_instruction, lag_sums_popcnt);
+#endif
+
+// What the program runs: the bytewise counts in vectors of two words on the baseline, of four
+// with AVX2 where the processor has it.
+void inefficiency(benchmark::State& bench, double (*of)(const std::uint64_t*, int))
+{
+    set_worst_bits();
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(of(worst_bits, worst_frames));
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * worst_lags);
+}
+BENCHMARK_CAPTURE(inefficiency, baseline_two_words, statistical_inefficiency_baseline);
+BENCHMARK_CAPTURE(inefficiency, this_processor, statistical_inefficiency);
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #   T1  default run on 50000-frame series / (read floor + 75000 rand() calls - /bin/true)
 #   T2  -s 50000 -p 2000 on the same series / 10^8 rand() calls
 #   T3  default run on 1000-frame series / (read floor + 75000 rand() calls - /bin/true)
+#   E1  default run with -e on examples/ / the same run without -e
+#   E2  -e on 50000 frames, the first half locked (g = N/3, the most lags) / the same without -e
 # and the peak resident memory of a default run beside that of two trivial programs.
 # The commands run in turn, one run of each per round (A B A B ...), after a warm-up round;
 # a ratio is taken per round and the median of these is printed, so that a machine shared with
@@ -30,11 +32,14 @@ data=build/data
 mkdir -p "$data"
 [ -s "$data/cc50k.dat" ] || python3 make_series.py 50000 "$data/cc50k.dat" "$data/no50k.dat"
 [ -s "$data/cc1k.dat" ] || python3 make_series.py 1000 "$data/cc1k.dat" "$data/no1k.dat"
+[ -s "$data/no_half.dat" ] || awk 'BEGIN { for (i = 0; i < 50000; ++i) { print "5.000" > "'"$data/cc_half.dat"'"; print (i < 25000 ? "2.500" : "4.500") > "'"$data/no_half.dat"'" } }'
 
 ionlock=build/ionlock
 floors=build/bench
 big="-cc $data/cc50k.dat -no $data/no50k.dat"
 small="-cc $data/cc1k.dat -no $data/no1k.dat"
+example="-cc ../examples/cc.dat -no ../examples/no.dat"
+half="-cc $data/cc_half.dat -no $data/no_half.dat"
 
 short_cmds=(
     "$ionlock $big"
@@ -43,6 +48,7 @@ short_cmds=(
     "/bin/true"
     "$ionlock $small"
     "$floors/read_floor $data/cc1k.dat $data/no1k.dat"
+    "$ionlock $example -e" "$ionlock $example" "$ionlock $half -e" "$ionlock $half"
 )
 long_cmds=(
     "$ionlock $big -s 50000 -p 2000"
@@ -87,7 +93,8 @@ import statistics, sys
 def times(tag, k):
     return [float(t) for t in open("build/times/%s.%d" % (tag, k))]
 
-ion_big, read_big, rand_75k, true, ion_small, read_small = (times("short", k) for k in range(6))
+ion_big, read_big, rand_75k, true, ion_small, read_small, e_ex, no_e_ex, e_half, no_e_half = (
+    times("short", k) for k in range(10))
 ion_long, rand_1e8 = (times("long", k) for k in range(2))
 
 def report(name, ratios, target, what):
@@ -100,6 +107,8 @@ t3 = [i / (r + n - t) for i, r, n, t in zip(ion_small, read_small, rand_75k, tru
 report("T1", t1, "1.15", "default run, 50000 frames")
 report("T2", t2, "0.70", "-s 50000 -p 2000, 10^8 draws")
 report("T3", t3, "1.10", "default run, 1000 frames")
+report("E1", [e / n for e, n in zip(e_ex, no_e_ex)], "1.5", "-e on examples/ / without")
+report("E2", [e / n for e, n in zip(e_half, no_e_half)], "5", "-e on 50000 frames, first half locked / without")
 
 ms = lambda xs: 1000 * statistics.median(xs)
 print("median times, ms: ionlock 50000 frames %.2f, read floor %.2f, rand floor 75000 %.2f, /bin/true %.2f"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "lock_correlation.h"
 #include "lock_stats.h"
 #include "output_file.h"
 #include "run_state.h"
@@ -20,6 +21,7 @@ struct driver_state {
     std::string series_path[2];
     int series_values[2] = {0, 0};
     bool distr_requested = false;   // -d met
+    bool error_requested = false;   // -e met
     std::string distr_path;         // the value of the last -d
 };
 
@@ -52,7 +54,7 @@ bool to_count(const char* text, int& count)
 void print_help()
 {
     std::puts("Usage: ionlock -cc FILENAME -no FILENAME [ -ref REF_C-C REF_N-0 ] [ -s NUM_OF_SIMULATION ] "
-              "[ -p POINTS_IN_SIMULATION ] [ -t TEMPERATURE ] [ -d FILENAME ] [ -h ]\n");
+              "[ -p POINTS_IN_SIMULATION ] [ -t TEMPERATURE ] [ -d FILENAME ] [ -e ] [ -h ]\n");
     std::puts("  -cc    - input file with C-C distance");
     std::puts("  -no    - input file with N-O distance");
     std::puts("  -ref   - reference distance, A. Default is 9.0 and 3.0 A");
@@ -60,6 +62,7 @@ void print_help()
     std::puts("  -p     - number of points in distribution simulation. Default is 250");
     std::puts("  -t     - temperature, K. Default is 313 K");
     std::printf("  -d     - print distribution in file %%FILENAME%%\n");
+    std::puts("  -e     - estimate the error of the trajectory energy from correlated frames");
     std::puts("  -h     - show this help and exit");
 }
 
@@ -71,7 +74,7 @@ void read_series(const char* file_name, int column, driver_state& driver)
     driver.series_values[column] = state.total_points;
 }
 
-// The option chain. Each of the eight tests looks at the argument under the cursor as it stands
+// The option chain. Each of the nine tests looks at the argument under the cursor as it stands
 // when the test runs, and a matched option leaves the cursor on its last value, so the tests
 // after it in the same pass see that value: -d -h takes -h as the path and then prints the help.
 // Returns the exit status, or go_on.
@@ -89,6 +92,9 @@ int read_arguments(int argc, char** argv, driver_state& driver)
         return usage_error();
     };
     while (i < argc) {
+        // First in the pass, -e never looks at a value that an option before it has taken.
+        if (matches(argv[i], "-e"))
+            driver.error_requested = true;
         if (matches(argv[i], "-cc")) {
             if (lacks(1))
                 return missing();
@@ -214,6 +220,8 @@ int main(int argc, char** argv)
 
     std::puts("\n3) Calculating");
     calc();
+    if (driver.error_requested)
+        error_estimate();
     std::printf("%50s\n", "done");
 
     std::printf("\n4) Simulation");

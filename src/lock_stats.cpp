@@ -73,10 +73,14 @@ bool is_locked(const double frame[2])
     return (frame[0] <= state.cc_ref) & (frame[1] <= state.no_ref);
 }
 
+double energy_factor()
+{
+    return state.temp * -gas_constant;
+}
+
 double energy_of(int locked, int total)
 {
-    double factor = state.temp * -gas_constant;
-    return std::log(lock_ratio(locked, total)) * factor;
+    return std::log(lock_ratio(locked, total)) * energy_factor();
 }
 
 void calc()

@@ -4,6 +4,8 @@
 // Whether a frame of the frame table holds the ionic lock under the current references.
 bool is_locked(const double frame[2]);
 
+// cal/mol per unit of ln K at the current temperature: temp × −1.99.
+double energy_factor();
 // Energy, cal/mol, of `locked` frames out of `total` at the current temperature.
 double energy_of(int locked, int total);
 

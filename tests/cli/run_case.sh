@@ -60,7 +60,7 @@ if [ -f "$here/expected/$name.distr" ]; then
         [ "$previous" = "-d" ] && distr=$arg
         previous=$arg
     done
-    if ! diff -u "$here/expected/$name.distr" "$distr"; then
+    if ! diff -u -- "$here/expected/$name.distr" "$distr"; then
         echo "distribution file '$distr' differs from expected/$name.distr"
         failed=1
     fi

@@ -31,8 +31,8 @@ using words = std::vector<std::string>;
 // A name a shell would split and expand; the program must take it as one plain name.
 const std::string odd_name = "a b;$(x)`y`'q'\"&|*?.dat";
 
-const words options = {"-cc", "-no", "-ref", "-s", "-p", "-t", "-d", "-h"};
-const words prefixed = {"-ccfile", "-nofile", "-reference", "-sim", "-pts", "-temp", "-dist", "-help"};
+const words options = {"-cc", "-no", "-ref", "-s", "-p", "-t", "-d", "-e", "-h"};
+const words prefixed = {"-ccfile", "-nofile", "-reference", "-sim", "-pts", "-temp", "-dist", "-err", "-help"};
 const words strays = {"stray", "-c", "-n", "-", "--", "--cc", "cc", "-CC", "-x", "-r", ""};
 // Every value that atoi would make large lies outside int, where the program refuses it, so no
 // run draws more than 999 x 999 frames whatever the cursor takes as -s and -p.
@@ -130,7 +130,7 @@ words command_line(std::mt19937& random)
         if (option.starts_with("-h") && chance(70))
             continue;
         args.push_back(option);
-        int wanted = option.starts_with("-r") ? 2 : option.starts_with("-h") ? 0 : 1;
+        int wanted = option.starts_with("-r") ? 2 : option.starts_with("-h") || option.starts_with("-e") ? 0 : 1;
         if (chance(10))
             --wanted;
         for (int v = 0; v < wanted; ++v) {

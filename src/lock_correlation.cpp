@@ -1,0 +1,227 @@
+// The statistical inefficiency of the lock state, from the packed lock flags in exact integers.
+#include "lock_correlation.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "lock_flags.h"
+#include "lock_stats.h"
+#include "run_state.h"
+
+namespace {
+
+// Each term 2·D_t / (N·L·(N − L)) lies within ±2, so |D_t| <= N·L·(N − L) <= N³/4, the parts of
+// D_t stay within 2·N³, and 2·Σ D_t over fewer than N lags within N⁴/2: below 2^63 while N is
+// at most 60000.
+static_assert(max_frames <= 60000, "the lag sums must fit in 64 bits");
+
+bool flag(const std::uint64_t* bits, int frame)
+{
+    return (bits[frame / 64] >> (frame % 64)) & 1;
+}
+
+typedef std::uint64_t two_words __attribute__((vector_size(16)));
+typedef std::uint64_t four_words __attribute__((vector_size(32)));
+
+// The vector helpers take and give vectors by reference and are always inlined: a 32-byte vector
+// passed by value to a function built for the baseline would change its calling convention.
+
+// x_i·x_{i+t} for the words w to w + lanes - 1: the flags against themselves shifted down by t
+// = 64·q + r. Shifting by 1, then by 63 - r, moves the next word up by 64 - r without a shift by 64.
+template <class vec>
+[[gnu::always_inline]] inline void pair_bits(vec& x, const std::uint64_t* bits, int w, int q, int r)
+{
+    vec a, b, c;
+    std::memcpy(&a, bits + w, sizeof a);
+    std::memcpy(&b, bits + w + q, sizeof b);
+    std::memcpy(&c, bits + w + q + 1, sizeof c);
+    x = a & ((b >> r) | ((c << 1) << (63 - r)));
+}
+
+// Adds the number of set bits of each byte of x, 0 to 8, to that byte of counts.
+template <class vec>
+[[gnu::always_inline]] inline void add_byte_counts(vec& counts, const vec& x)
+{
+    vec n = x - ((x >> 1) & 0x5555555555555555u);
+    n = (n & 0x3333333333333333u) + ((n >> 2) & 0x3333333333333333u);
+    counts += (n + (n >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+}
+
+// The sum of all bytes of counts, each at most 255.
+template <class vec>
+[[gnu::always_inline]] inline std::int64_t sum_of_bytes(const vec& counts)
+{
+    constexpr int lanes = sizeof(vec) / sizeof(std::uint64_t);
+    vec n = (counts & 0x00ff00ff00ff00ffu) + ((counts >> 8) & 0x00ff00ff00ff00ffu);
+    n += n >> 16;
+    n += n >> 32;
+    std::int64_t sum = 0;
+    for (int lane = 0; lane < lanes; ++lane)
+        sum += static_cast<std::int64_t>(n[lane] & 0xffff);
+    return sum;
+}
+
+// A carry-save adder on bit columns: low + a + b leaves its sum bit in low and its carry in high.
+template <class vec>
+[[gnu::always_inline]] inline void carry_save(vec& high, vec& low, const vec& a, const vec& b)
+{
+    vec u = low ^ a;
+    high = (low & a) | (u & b);
+    low = u ^ b;
+}
+
+template <class vec>
+[[gnu::always_inline]] inline std::int64_t bit_count(const vec& x)
+{
+    vec counts = {};
+    add_byte_counts(counts, x);
+    return sum_of_bytes(counts);
+}
+
+// P_t = Σ_{i < N-t} x_i·x_{i+t}, the locked pairs t frames apart, in vectors of two or four
+// words. The baseline x86-64 has no popcount instruction: g++ makes std::popcount a call into
+// libgcc, six times slower than this on the baseline, and even the popcnt instruction a word at
+// a time is slower than this (bench/micro_bench). Eight vectors at a time go through carry-save
+// adders (Harley and Seal), so that only one vector in eight has its bits counted.
+template <class vec>
+[[gnu::always_inline]] inline std::int64_t locked_pairs(const std::uint64_t* bits, int words, int lag)
+{
+    constexpr int lanes = sizeof(vec) / sizeof(std::uint64_t);
+    const int q = lag / 64;
+    const int r = lag % 64;
+    const int partners = words - q;  // the words w whose partner w + q holds flags
+    std::int64_t pairs = 0;
+    int w = 0;
+    // The count so far in bit columns of weight 1, 2 and 4, and the eights in bytes; a byte of
+    // the eights gains at most 8 a group, so it is summed every 31 groups, before it passes 255.
+    vec ones = {}, twos = {}, fours = {}, eights = {};
+    int groups = 0;
+    // The vector steps read up to word w + q + lanes, which must stay below `words`.
+    for (; w + 8 * lanes < partners; w += 8 * lanes) {
+        vec x[8];
+        for (int k = 0; k < 8; ++k)
+            pair_bits(x[k], bits, w + k * lanes, q, r);
+        vec twos_a, twos_b, fours_a, fours_b, carry;
+        carry_save(twos_a, ones, x[0], x[1]);
+        carry_save(twos_b, ones, x[2], x[3]);
+        carry_save(fours_a, twos, twos_a, twos_b);
+        carry_save(twos_a, ones, x[4], x[5]);
+        carry_save(twos_b, ones, x[6], x[7]);
+        carry_save(fours_b, twos, twos_a, twos_b);
+        carry_save(carry, fours, fours_a, fours_b);
+        add_byte_counts(eights, carry);
+        if (++groups == 31) {
+            pairs += 8 * sum_of_bytes(eights);
+            eights = vec{};
+            groups = 0;
+        }
+    }
+    vec singles = {};  // fewer than 8 vectors: at most 7·8 a byte
+    for (; w + lanes < partners; w += lanes) {
+        vec x;
+        pair_bits(x, bits, w, q, r);
+        add_byte_counts(singles, x);
+    }
+    pairs += 8 * sum_of_bytes(eights) + 4 * bit_count(fours) + 2 * bit_count(twos) + bit_count(ones)
+             + sum_of_bytes(singles);
+    for (; w < partners; ++w) {
+        std::uint64_t next = w + q + 1 < words ? bits[w + q + 1] : 0;
+        pairs += std::popcount(bits[w] & ((bits[w + q] >> r) | ((next << 1) << (63 - r))));
+    }
+    return pairs;
+}
+
+// With S_k = Σ_{i<k} x_i, N²·Σ_{i<N-t} dx_i·dx_{i+t} = D_t = N²·P_t − N·L·(S_{N−t} + L − S_t)
+// + (N − t)·L², and 2·C_t·(1 − t/N) = 2·D_t / (N·L·(N − L)): the sum runs in integers, and the
+// one division at the end is the only rounding. pymbar sums in floating point and so drifts in
+// the last digits; the lag where the sum stops is the same wherever C_t is not within rounding of 0.
+template <class vec>
+[[gnu::always_inline]] inline double inefficiency_in_lanes(const std::uint64_t* bits, int frames)
+{
+    const std::int64_t n = frames;
+    const int words = (frames + 63) / 64;
+    std::int64_t locked = 0;
+    for (int w = 0; w < words; ++w)
+        locked += std::popcount(bits[w]);
+    if (locked == 0 || locked == n)
+        return NAN;
+    std::int64_t before = 0;      // S_t
+    std::int64_t head = locked;   // S_{N-t}
+    std::int64_t sum = 0;         // Σ D_t
+    for (int t = 1; t < frames - 1; ++t) {
+        before += flag(bits, t - 1);
+        head -= flag(bits, frames - t);
+        std::int64_t d = n * n * locked_pairs<vec>(bits, words, t) - n * locked * (head + locked - before)
+                         + (n - t) * locked * locked;
+        if (d <= 0 && t > 3)
+            break;
+        sum += d;
+    }
+    const std::int64_t scale = n * locked * (n - locked);
+    double g = static_cast<double>(scale + 2 * sum) / static_cast<double>(scale);
+    return g > 1.0 ? g : 1.0;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has AVX2 the same sums run four words a step, in about half the time.
+[[gnu::target("avx2")]] double inefficiency_avx2(const std::uint64_t* bits, int frames)
+{
+    return inefficiency_in_lanes<four_words>(bits, frames);
+}
+#endif
+
+}  // namespace
+
+double statistical_inefficiency(const std::uint64_t* bits, int frames)
+{
+    if (frames < 1)
+        return NAN;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2"))
+        return inefficiency_avx2(bits, frames);
+#endif
+    return statistical_inefficiency_baseline(bits, frames);
+}
+
+double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames)
+{
+    if (frames < 1)
+        return NAN;
+    return inefficiency_in_lanes<two_words>(bits, frames);
+}
+
+double log_ratio_error(double g, int locked, int frames)
+{
+    double l = locked;
+    double n = frames;
+    return std::sqrt(g * n / (l * (n - l)));
+}
+
+void error_estimate()
+{
+    int frames = state.total_points;
+    int words = frames > 0 ? (frames + 63) / 64 : 0;
+    int locked = 0;
+    for (int w = 0; w < words; ++w)
+        locked += std::popcount(lock_bits[w]);
+    if (frames < 1 || locked == 0 || locked == frames) {
+        std::puts("Statistical inefficiency: not defined, every frame has the same lock state");
+        std::puts("Trajectory energy error: not defined");
+        return;
+    }
+    double g = statistical_inefficiency(lock_bits, frames);
+    std::printf("Statistical inefficiency: %.1f frames; effective frames: %.0f of %i\n", g, frames / g, frames);
+    double locked_samples = locked / g;
+    double unlocked_samples = (frames - locked) / g;
+    // Below a handful of independent visits to each state the delta method's error is itself
+    // meaningless: the energy could be off by more than it says.
+    if (locked_samples < 5 || unlocked_samples < 5) {
+        std::printf("Trajectory energy error: not enough independent frames (%.1f locked, %.1f unlocked; 5 of each needed)\n",
+                    locked_samples, unlocked_samples);
+        return;
+    }
+    double error = std::fabs(energy_factor()) * log_ratio_error(g, locked, frames);
+    std::printf("Trajectory energy error: +- %.2f ccal/mol\n", error / 1000);
+}

@@ -1,0 +1,22 @@
+// How many frames of the trajectory make one independent sample of its lock state, and the error
+// of the trajectory energy that follows from it.
+#pragma once
+#include <cstdint>
+
+// The statistical inefficiency g of the lock state of frames 0 to frames - 1 (at most
+// max_frames), packed as lock_bits packs it: bit i % 64 of word i / 64, the bits from `frames`
+// up 0. It is g as pymbar's timeseries.statisticalInefficiency(x, fast=False, mintime=3) defines
+// it: 1 + 2 Σ C_t (1 - t/N) over the lags t = 1, 2, ... below N - 1, up to the first lag above 3
+// whose normalized autocorrelation C_t is at most 0, and never below 1. Not a number when every
+// frame or no frame is locked: the lock state then has no variance to correlate.
+double statistical_inefficiency(const std::uint64_t* bits, int frames);
+// The same, on the baseline instruction set whatever the processor has, so that the tests and
+// the benchmark reach the code that a processor without AVX2 runs.
+double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames);
+
+// The standard error of ln K for `locked` of `frames` frames that hold frames / g independent
+// samples, by the delta method: the square root of g·N / (L·(N - L)).
+double log_ratio_error(double g, int locked, int frames);
+
+// The report lines of -e in stage 3, from the lock flags that calc() packed.
+void error_estimate();

@@ -1,0 +1,112 @@
+"""`ionlock -e` against pymbar, the field's reference implementation of the statistical inefficiency.
+
+For generated lock series of several correlation lengths, and for the example trajectory, g from
+pymbar's timeseries.statisticalInefficiency(x, fast=False, mintime=3) must agree with the g of
+ionlock (both of its paths, to 17 digits through inefficiency_of) within 1e-9 relative, and the
+report lines of `ionlock -e` must be those that pymbar's g gives. pymbar sums in floating point
+and ionlock in integers, hence the tolerance.
+
+Needs Debian's python3-pymbar and python3-numpy: run with /usr/bin/python3. Status 77 when they
+are missing.
+
+usage: against_pymbar.py IONLOCK INEFFICIENCY_OF EXAMPLES_DIR
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+try:
+    import numpy as np
+    from pymbar import timeseries
+except ImportError as missing:
+    print("pymbar or numpy is missing (%s): skipped" % missing)
+    sys.exit(77)
+
+ionlock, inefficiency_of, examples = sys.argv[1:4]
+failures = []
+
+
+def markov_lock_series(frames, leave_locked, leave_open, seed):
+    """A two-state chain: the lock holds for about 1/leave_locked frames at a time."""
+    rng = np.random.default_rng(seed)
+    u = rng.random(frames)
+    x = np.empty(frames, dtype=int)
+    state = 0
+    for i in range(frames):
+        if u[i] < (leave_locked if state else leave_open):
+            state = 1 - state
+        x[i] = state
+    return x
+
+
+def write_series(directory, x):
+    """Series files whose lock state at 9.0 and 3.0 is x: C-C always within, N-O within or not."""
+    cc = os.path.join(directory, "cc.dat")
+    no = os.path.join(directory, "no.dat")
+    with open(cc, "w") as out:
+        out.writelines("5.000\n" for _ in x)
+    with open(no, "w") as out:
+        out.writelines("2.500\n" if v else "4.500\n" for v in x)
+    return cc, no
+
+
+def expected_lines(x, g):
+    """The two report lines of -e, as the report's rules make them from g."""
+    n = len(x)
+    locked = int(x.sum())
+    lines = ["Statistical inefficiency: %.1f frames; effective frames: %.0f of %i" % (g, n / g, n)]
+    if locked / g < 5 or (n - locked) / g < 5:
+        lines.append("Trajectory energy error: not enough independent frames "
+                     "(%.1f locked, %.1f unlocked; 5 of each needed)" % (locked / g, (n - locked) / g))
+    else:
+        error = 1.99 * 313.0 * np.sqrt(g * n / (locked * (n - locked))) / 1000
+        lines.append("Trajectory energy error: +- %.2f ccal/mol" % error)
+    return lines
+
+
+def check(name, x, cc, no):
+    reference = timeseries.statisticalInefficiency(x.astype(float), fast=False, mintime=3)
+    values = subprocess.run([inefficiency_of, cc, no], capture_output=True, text=True, check=True).stdout.split()
+    for path, value in zip(("this processor's", "baseline"), values):
+        g = float(value)
+        if abs(g - reference) > 1e-9 * reference:
+            failures.append("%s: g = %.17g by the %s path, pymbar %.17g" % (name, g, path, reference))
+    report = subprocess.run([ionlock, "-cc", cc, "-no", no, "-e", "-s", "1", "-p", "1"],
+                            capture_output=True, text=True).stdout.splitlines()
+    got = [line for line in report if line.startswith(("Statistical inefficiency:", "Trajectory energy error:"))]
+    want = expected_lines(x, reference)
+    if got != want:
+        failures.append("%s: the report says %s, pymbar's g gives %s" % (name, got, want))
+    print("%-44s g = %12.4f (pymbar %12.4f)  %s" % (name, float(values[0]), reference, " | ".join(got)))
+
+
+# (name, frames, leave locked, leave open): correlation lengths from a frame to thousands.
+generated = [
+    ("uncorrelated, 50000 frames", 50000, 0.5, 0.5),
+    ("anticorrelated, 50000 frames", 50000, 0.9, 0.9),
+    ("10-frame stays, 50000 frames", 50000, 0.1, 0.1),
+    ("100-frame locks, 50000 frames", 50000, 0.01, 0.03),
+    ("1000-frame stays, 50000 frames", 50000, 0.001, 0.001),
+    ("5000-frame stays, 50000 frames: too few", 50000, 0.0002, 0.0002),
+    ("30-frame stays, 777 frames", 777, 0.03, 0.03),
+    ("200-frame stays, 10007 frames", 10007, 0.005, 0.005),
+    ("rare locks, 4097 frames", 4097, 0.2, 0.01),
+]
+
+with tempfile.TemporaryDirectory() as scratch:
+    for seed, (name, frames, leave_locked, leave_open) in enumerate(generated):
+        x = markov_lock_series(frames, leave_locked, leave_open, 1000 + seed)
+        check(name, x, *write_series(scratch, x))
+    half = np.array([1] * 25000 + [0] * 25000)
+    check("first half locked, 50000 frames", half, *write_series(scratch, half))
+
+for cc_name in ("cc.dat", "cc_ca.dat"):
+    cc = os.path.join(examples, cc_name)
+    no = os.path.join(examples, "no.dat")
+    x = ((np.loadtxt(cc) <= 9.0) & (np.loadtxt(no) <= 3.0)).astype(int)
+    check("examples/%s, examples/no.dat" % cc_name, x, cc, no)
+
+for failure in failures:
+    print("FAIL: " + failure)
+sys.exit(1 if failures else 0)

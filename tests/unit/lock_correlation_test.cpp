@@ -1,0 +1,101 @@
+// The statistical inefficiency of the lock state on series whose g is worked out by hand, and the
+// delta-method error that follows from it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lock_correlation.h"
+
+namespace {
+
+// The flags of a series written as '1' (locked) and '0', in exactly as many words as it needs,
+// so that a read past its last word is a read past the allocation.
+std::vector<std::uint64_t> packed(const std::string& series)
+{
+    std::vector<std::uint64_t> bits((series.size() + 63) / 64);
+    for (std::size_t i = 0; i < series.size(); ++i)
+        if (series[i] == '1')
+            bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    return bits;
+}
+
+std::string single_switch(int frames, int first_locked, char first, char second)
+{
+    return std::string(static_cast<std::size_t>(first_locked), first)
+           + std::string(static_cast<std::size_t>(frames - first_locked), second);
+}
+
+struct inefficiency_case {
+    const char* name;
+    std::string series;
+    double g;  // NaN where g is not defined
+};
+
+// The hand working, with term_t = 2·C_t·(1 − t/N) = 2·Σ_{i<N−t} dx_i·dx_{i+t} / (N·σ²):
+// - N = 3, "100": σ² = 2/9, only t = 1: Σ = −1/9, term −1/3, g = 2/3, raised to 1.
+// - "10101010": dx = ±1/2, term_t = ±(8 − t)/4: −7/4, +6/4, −5/4, +1, and −3/4 stops at
+//   t = 5; g = 1/2, raised to 1.
+// - "11110000": t pairs cross the switch and 8 − 2t don't, term_t = (8 − 3t)/4: 5/4, 1/2, and
+//   −1/4 still counts at t = 3; t = 4 stops. g = 2.5.
+// - "1111000011110000": 3t pairs cross a switch, term_t = (16 − 7t)/8: 9/8, 2/8, −5/8 (t = 3
+//   counts), t = 4 stops. g = 1.75.
+// - "1101000": dx = 4/7 or −3/7, Nσ² = 12/7; the pair sums ×49 are −2, 10, 1 at t = 1, 2, 3 and
+//   −15 at t = 4, which stops: terms −1/21, 5/21, 1/42, g = 17/14. Stopping at the first C_t <= 0
+//   would give 1.
+// - Half locked, then half not, N = 2h: term_t = (2h − 3t)/h while 3t < 2h, then the first
+//   negative one stops, so g = 1 + Σ_{t=1}^{T} (2 − 3t/h) with T the last t with 3t < 2h.
+//   N = 128: T = 42, g = 85 − 3·903/64 = 42.671875. N = 50000: T = 16666,
+//   g = 33333 − 3·138886111/25000 = 16666.66668. Turning every flag over leaves g as it is.
+const inefficiency_case inefficiency_cases[] = {
+    {"one frame, locked", "1", NAN},
+    {"one frame, not locked", "0", NAN},
+    {"two frames: no lag below N - 1", "10", 1.0},
+    {"three frames: C_1 < 0", "100", 1.0},
+    {"all locked", "1111", NAN},
+    {"none locked", "00000", NAN},
+    {"alternating", "10101010", 1.0},
+    {"a single switch", "11110000", 2.5},
+    {"blocks of four", "1111000011110000", 1.75},
+    {"C_1 < 0, then positive up to t = 3", "1101000", 17.0 / 14.0},
+    {"a single switch at word 1", single_switch(128, 64, '1', '0'), 42.671875},
+    {"a single switch in 50000 frames", single_switch(50000, 25000, '1', '0'), 16666.66668},
+    {"the same, turned over", single_switch(50000, 25000, '0', '1'), 16666.66668},
+};
+
+TEST(lock_correlation, statistical_inefficiency_of_series_worked_by_hand)
+{
+    for (const inefficiency_case& c : inefficiency_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> bits = packed(c.series);
+        int frames = static_cast<int>(c.series.size());
+        for (double g : {statistical_inefficiency(bits.data(), frames),
+                         statistical_inefficiency_baseline(bits.data(), frames)}) {
+            if (std::isnan(c.g))
+                EXPECT_TRUE(std::isnan(g)) << g;
+            else
+                EXPECT_NEAR(g, c.g, 1e-12 * c.g);
+        }
+    }
+}
+
+TEST(lock_correlation, words_beyond_the_frame_count_are_not_read)
+{
+    // 100 frames, the first 50 locked, in a table of 64 words whose words from 2 up are all set:
+    // h = 50, T = 33, g = 67 - 3·561/50 = 33.34.
+    std::vector<std::uint64_t> bits = packed(single_switch(128, 50, '1', '0'));
+    bits.resize(64, ~std::uint64_t{0});
+    EXPECT_NEAR(statistical_inefficiency(bits.data(), 100), 33.34, 1e-12);
+    EXPECT_NEAR(statistical_inefficiency_baseline(bits.data(), 100), 33.34, 1e-12);
+}
+
+TEST(lock_correlation, delta_method_error_of_ln_k)
+{
+    EXPECT_NEAR(log_ratio_error(1.0, 1, 4), std::sqrt(4.0 / 3.0), 1e-15);
+    // Four times as many frames per independent sample: twice the error.
+    EXPECT_NEAR(log_ratio_error(4.0, 1, 4), 2 * std::sqrt(4.0 / 3.0), 1e-15);
+}
+
+}  // namespace
