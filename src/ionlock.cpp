@@ -57,6 +57,7 @@ void print_help()
     std::puts("  -t     - temperature, K. Default is 313 K");
     std::printf("  -d     - print distribution in file %%FILENAME%%\n");
     std::puts("  -h     - show this help and exit");
+    std::puts("  --version - show the version and exit");
 }
 
 void read_series(const char* file_name, int column, driver_state& driver)
@@ -66,7 +67,8 @@ void read_series(const char* file_name, int column, driver_state& driver)
     ++driver.series_files;
 }
 
-// The option chain. Each of the eight tests looks at the argument under the cursor as it stands
+// The option chain. --help and --version are matched whole and tried first in each pass, so a
+// value that an option of the same pass has taken is never one of them. Each of the eight tests looks at the argument under the cursor as it stands
 // when the test runs, and a matched option leaves the cursor on its last value, so the tests
 // after it in the same pass see that value: -d -h takes -h as the path and then prints the help.
 // Returns the exit status, or go_on.
@@ -84,6 +86,14 @@ int read_arguments(int argc, char** argv, driver_state& driver)
         return usage_error();
     };
     while (i < argc) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            print_help();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("ionlock " IONLOCK_VERSION);
+            return 0;
+        }
         if (matches(argv[i], "-cc")) {
             if (lacks(1))
                 return missing();

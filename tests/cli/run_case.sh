@@ -52,7 +52,8 @@ if [ -f "$here/expected/$name.distr" ]; then
         [ "$previous" = "-d" ] && distr=$arg
         previous=$arg
     done
-    if ! diff -u "$here/expected/$name.distr" "$distr"; then
+    # "--": the file may be named like an option (-d --help)
+    if ! diff -u -- "$here/expected/$name.distr" "$distr"; then
         echo "distribution file '$distr' differs from expected/$name.distr"
         failed=1
     fi
