@@ -67,11 +67,11 @@ void read_series(const char* file_name, int column, driver_state& driver)
     ++driver.series_files;
 }
 
-// The option chain. --help and --version are matched whole and tried first in each pass, so a
-// value that an option of the same pass has taken is never one of them. Each of the eight tests looks at the argument under the cursor as it stands
+// The option chain. Each of the eight tests looks at the argument under the cursor as it stands
 // when the test runs, and a matched option leaves the cursor on its last value, so the tests
 // after it in the same pass see that value: -d -h takes -h as the path and then prints the help.
-// Returns the exit status, or go_on.
+// --help and --version, matched whole, come first in each pass, so that a value an option has
+// taken is never one of them. Returns the exit status, or go_on.
 int read_arguments(int argc, char** argv, driver_state& driver)
 {
     int i = 1;
