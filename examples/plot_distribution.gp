@@ -30,7 +30,7 @@ if (p != int(p) || p < 1) {
     exit status 1
 }
 if (!(T > 0 && T < 1e308)) {
-    print sprintf("plot_distribution.gp: T = %g isn't a temperature above 0 K", T)
+    print sprintf("plot_distribution.gp: T = %g isn't a finite temperature above 0 K", T)
     exit status 1
 }
 if (exists("width") && (width != int(width) || width < 1)) {
@@ -49,7 +49,6 @@ R = 1.99
 lines = 0
 bad_line = 0
 bad_text = ""
-blank = 0
 none_locked = 0
 all_locked = 0
 log_sum = 0.0

@@ -99,7 +99,7 @@ out='refused.png'; p=250; T=313|1\n|Usage: gnuplot -e "in='DISTRIBUTION_FILE'; o
 in='distr.dat'; out='refused.png'; T=313|600\n|plot_distribution.gp: p isn't set: give the run's -p (p=250 for a run without -p)
 in='distr.dat'; out='refused.png'; p=250|100\n|plot_distribution.gp: T isn't set: give the run's -t (T=313 for a run without -t)
 in='distr.dat'; out='refused.png'; p=0; T=313|0\n|plot_distribution.gp: p = 0 isn't a number of frames of 1 or more
-in='distr.dat'; out='refused.png'; p=250; T=0|1\n|plot_distribution.gp: T = 0 isn't a temperature above 0 K
+in='distr.dat'; out='refused.png'; p=250; T=0|1\n|plot_distribution.gp: T = 0 isn't a finite temperature above 0 K
 in='distr.dat'; out='refused.png'; p=250; T=313|100\n600\n|plot_distribution.gp: line 2 of 'distr.dat' isn't a count from 0 to p = 250 (the run's -p): '600'
 in='distr.dat'; out='refused.png'; p=250; T=313|1\n2.5\n|plot_distribution.gp: line 2 of 'distr.dat' isn't a count from 0 to p = 250 (the run's -p): '2.5'
 in='distr.dat'; out='refused.png'; p=250; T=313|# counts\n1\n|plot_distribution.gp: line 1 of 'distr.dat' isn't a count from 0 to p = 250 (the run's -p): '#'
