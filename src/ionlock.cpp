@@ -64,6 +64,7 @@ void print_help()
     std::printf("  -d     - print distribution in file %%FILENAME%%\n");
     std::puts("  -e     - estimate the error of the trajectory energy from correlated frames");
     std::puts("  -h     - show this help and exit");
+    std::puts("  --version - show the version and exit");
 }
 
 void read_series(const char* file_name, int column, driver_state& driver)
@@ -74,10 +75,11 @@ void read_series(const char* file_name, int column, driver_state& driver)
     driver.series_values[column] = state.total_points;
 }
 
-// The option chain. Each of the nine tests looks at the argument under the cursor as it stands
+// The option chain. Each of the eleven tests looks at the argument under the cursor as it stands
 // when the test runs, and a matched option leaves the cursor on its last value, so the tests
 // after it in the same pass see that value: -d -h takes -h as the path and then prints the help.
-// Returns the exit status, or go_on.
+// --help and --version, matched whole, come first in each pass, so that a value an option has
+// taken is never one of them. Returns the exit status, or go_on.
 int read_arguments(int argc, char** argv, driver_state& driver)
 {
     int i = 1;
@@ -92,6 +94,14 @@ int read_arguments(int argc, char** argv, driver_state& driver)
         return usage_error();
     };
     while (i < argc) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            print_help();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("ionlock " IONLOCK_VERSION);
+            return 0;
+        }
         // First in the pass, -e never looks at a value that an option before it has taken.
         if (matches(argv[i], "-e"))
             driver.error_requested = true;

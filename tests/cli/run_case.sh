@@ -60,6 +60,7 @@ if [ -f "$here/expected/$name.distr" ]; then
         [ "$previous" = "-d" ] && distr=$arg
         previous=$arg
     done
+    # "--": the file may be named like an option (-d --help)
     if ! diff -u -- "$here/expected/$name.distr" "$distr"; then
         echo "distribution file '$distr' differs from expected/$name.distr"
         failed=1

@@ -241,7 +241,7 @@ std::size_t occurrences(const std::string& text, const std::string& what)
 std::string fault(const outcome& r)
 {
     const std::string done = "\nExiting without errors\n";
-    const bool help = ends_with(r.out, "  -h     - show this help and exit\n");
+    const bool help = ends_with(r.out, "  --version - show the version and exit\n");
     if (r.hung)
         return "didn't end within 20 s, or couldn't be started (" + std::to_string(r.code) + ")";
     if (r.signalled)

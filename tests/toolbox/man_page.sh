@@ -1,6 +1,7 @@
 #!/bin/sh
-# man/ionlock.1 renders without a single groff warning, and its OPTIONS section has an entry for
-# every option of the program's help text, with the default that the help text states.
+# man/ionlock.1 renders without a single groff warning, names the version that the program
+# prints, and its OPTIONS section has an entry for every option of the program's help text, with
+# the default that the help text states.
 # Usage: man_page.sh IONLOCK_BINARY
 here=$(cd "$(dirname "$0")" && pwd)
 page="$here/../../man/ionlock.1"
@@ -13,6 +14,10 @@ warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "groff ended with status $status"
 [ -z "$warnings" ] || fail "groff warned: $warnings"
+
+# The page's header names the version that the program prints.
+version=$("$ionlock" --version | tail -n 1)
+grep -q "^\.TH IONLOCK 1 [^ ]* \"$version\" " "$page" || fail "the .TH line doesn't name '$version'"
 
 # Wide lines keep each option's description on the line after its tag (or on the tag's line).
 options=$(groff -man -Tutf8 -rLL=300n -P-cbou "$page" 2> /dev/null | sed -n '/^OPTIONS$/,/^EXIT STATUS$/p')

@@ -32,6 +32,7 @@ comments_only.xvg|# gmx distance\n@TYPE xy\n\n|xvg2series: 'comments_only.xvg' h
 word_in_distance.xvg|@TYPE xy\n0.0 0.41\n0.2 nan\n|xvg2series: 'word_in_distance.xvg' line 3: the second column isn't a number
 no_second_column.xvg|0.0 0.41\n0.2\n|xvg2series: 'no_second_column.xvg' line 2: the second column isn't a number
 partly_a_number.xvg|0.0 0.41abc\n|xvg2series: 'partly_a_number.xvg' line 1: the second column isn't a number
+two_data_sets.xvg|0.0 0.41\n&\n0.0 0.52\n|xvg2series: 'two_data_sets.xvg' line 2: the second column isn't a number
 CASES
 
 # Without exactly one file name it prints its usage.
