@@ -97,12 +97,5 @@ void jump_draws(draw_sequence& draws, std::uint64_t place)
 
 void fill_draws(draw_sequence& draws, std::uint32_t* values, int count)
 {
-    std::uint32_t r[draw_lag + draw_block];
-    std::memcpy(r, draws.words, sizeof draws.words);
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t word = r[i] + r[i + draw_lag - 3];
-        r[i + draw_lag] = word;
-        values[i] = word >> 1;
-    }
-    std::memcpy(draws.words, r + count, sizeof draws.words);
+    for_each_draw(draws, count, [&](std::uint32_t value) { *values++ = value; });
 }

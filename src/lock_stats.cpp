@@ -89,21 +89,22 @@ void start_bootstrap()
 #ifdef __GLIBC__
 namespace {
 
+// Draws between two reports of the progress made: a fraction of a millisecond.
+constexpr long long report_draws = 1 << 16;
+
 // The lock counts of resamples first to last - 1, drawn from `draws` on.
 void count_range(int first, int last, draw_sequence& draws, std::atomic<std::uint64_t>& drawn)
 {
     std::uint64_t reciprocal = frames.reciprocal;
     std::uint32_t count = frames.count;
-    std::uint32_t values[draw_block];
     for (int resample_no = first; resample_no < last; ++resample_no) {
         int locked = 0;
-        for (int left = state.points_in_model; left > 0; left -= draw_block) {
-            int block = left < draw_block ? left : draw_block;
-            fill_draws(draws, values, block);
-            for (int i = 0; i < block; ++i)
-                locked += frame_locked(frame_of(values[i], reciprocal, count));
+        for (long long left = state.points_in_model; left > 0; left -= report_draws) {
+            long long part = left < report_draws ? left : report_draws;
+            for_each_draw(draws, part,
+                          [reciprocal, count, &locked](std::uint32_t value) { locked += frame_locked(frame_of(value, reciprocal, count)); });
             // Only this thread writes the count: a plain store, no locked addition.
-            drawn.store(drawn.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(block),
+            drawn.store(drawn.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(part),
                         std::memory_order_relaxed);
         }
         state.distrib_exists[resample_no] += locked;
