@@ -1,5 +1,5 @@
-// The bootstrap on threads: contiguous ranges of resamples, each drawn from its own place in
-// the draw sequence; the calling thread keeps the progress line while the others draw.
+// The bootstrap on threads: the resamples cut into contiguous chunks, each drawn from its own
+// place in the draw sequence; the calling thread keeps the progress line while the others draw.
 #include "bootstrap_threads.h"
 
 #include <errno.h>
@@ -19,36 +19,59 @@
 namespace {
 
 #ifdef __GLIBC__
-// A worker's stack holds two blocks of draws (16 KB) and little else; glibc's default of 8 MB
-// would be address space held for nothing.
-constexpr std::size_t thread_stack = std::size_t{128} * 1024;
+// A worker's stack holds a block of draws (8 KB) and little else; glibc's default of 8 MB would
+// be address space held for nothing.
+constexpr std::size_t thread_stack = std::size_t{64} * 1024;
 
-struct alignas(64) range {  // a cache line each: the draw counts are stored as they grow
-    int first;                       // first resample of the range
-    int last;                        // one past its last
+// The resamples are cut into chunks, several per thread, and each thread takes the next chunk
+// not yet taken until none is left: on a machine shared with other work a thread that gets less
+// of its CPU then draws fewer chunks instead of holding up the end. The chunks and so the
+// counts do not depend on which thread draws which chunk.
+constexpr int chunks_per_thread = 8;
+
+struct alignas(64) worker {  // a cache line each: the draw counts are stored as they grow
     pthread_t thread;
-    bool started;                    // drawn by a thread of its own
+    bool started;                      // runs in a thread of its own
     std::atomic<std::uint64_t> drawn;  // draws made so far
 };
-range ranges[max_threads];
+// One more than threads: the calling thread's, should it have to draw.
+worker workers[max_threads + 1];
+int workers_in_use;
+int chunks;
+std::atomic<int> next_chunk;
 
-void* draw_range(void* arg)
+int first_of_chunk(int chunk)
 {
-    range& part = *static_cast<range*>(arg);
-    count_resamples(part.first, part.last, part.drawn);
-    return nullptr;
+    return static_cast<int>(static_cast<long long>(state.points) * chunk / chunks);
 }
 
-std::uint64_t drawn_in(int parts)
+std::uint64_t drawn_so_far()
 {
     std::uint64_t done = 0;
-    for (int i = 0; i < parts; ++i)
-        done += ranges[i].drawn.load(std::memory_order_relaxed);
+    for (int i = 0; i < workers_in_use; ++i)
+        done += workers[i].drawn.load(std::memory_order_relaxed);
     return done;
 }
 
-// Waits for the thread of a range, redrawing the progress line while it draws.
-void join(range& part, progress_line& progress, int parts)
+// Draws chunks until none is left; the calling thread redraws the progress line between them.
+void draw_chunks(worker& self, progress_line* progress)
+{
+    for (int chunk = next_chunk.fetch_add(1, std::memory_order_relaxed); chunk < chunks;
+         chunk = next_chunk.fetch_add(1, std::memory_order_relaxed)) {
+        count_resamples(first_of_chunk(chunk), first_of_chunk(chunk + 1), self.drawn);
+        if (progress != nullptr)
+            progress_show(*progress, drawn_so_far());
+    }
+}
+
+void* draw_in_thread(void* self)
+{
+    draw_chunks(*static_cast<worker*>(self), nullptr);
+    return nullptr;
+}
+
+// Waits for a worker's thread, redrawing the progress line while it draws.
+void join(worker& other, progress_line& progress)
 {
     while (progress.shown) {
         timespec until{};
@@ -58,39 +81,40 @@ void join(range& part, progress_line& progress, int parts)
             until.tv_nsec -= 1'000'000'000;
             ++until.tv_sec;
         }
-        if (pthread_timedjoin_np(part.thread, nullptr, &until) != ETIMEDOUT)
+        if (pthread_timedjoin_np(other.thread, nullptr, &until) != ETIMEDOUT)
             return;
-        progress_show(progress, drawn_in(parts));
+        progress_show(progress, drawn_so_far());
     }
-    pthread_join(part.thread, nullptr);
+    pthread_join(other.thread, nullptr);
 }
 
 void draw_on_threads(int threads, progress_line& progress)
 {
     start_bootstrap();
+    workers_in_use = threads + 1;
+    chunks = threads * chunks_per_thread < state.points ? threads * chunks_per_thread : state.points;
+    next_chunk.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < workers_in_use; ++i)
+        workers[i].drawn.store(0, std::memory_order_relaxed);
+
     pthread_attr_t attributes;
     bool attributes_set = pthread_attr_init(&attributes) == 0;
     if (attributes_set)
         pthread_attr_setstacksize(&attributes, thread_stack);
+    bool all_started = true;
     for (int i = 0; i < threads; ++i) {
-        range& part = ranges[i];
-        part.first = static_cast<int>(static_cast<long long>(state.points) * i / threads);
-        part.last = static_cast<int>(static_cast<long long>(state.points) * (i + 1) / threads);
-        part.drawn.store(0, std::memory_order_relaxed);
-        // A thread that can't be started is no failure of the run: its range is drawn here.
-        part.started = pthread_create(&part.thread, attributes_set ? &attributes : nullptr, draw_range, &part) == 0;
+        workers[i].started =
+            pthread_create(&workers[i].thread, attributes_set ? &attributes : nullptr, draw_in_thread, &workers[i]) == 0;
+        all_started = all_started && workers[i].started;
     }
     if (attributes_set)
         pthread_attr_destroy(&attributes);
-    for (int i = 0; i < threads; ++i) {
-        if (!ranges[i].started) {
-            count_resamples(ranges[i].first, ranges[i].last, ranges[i].drawn);
-            progress_show(progress, drawn_in(threads));
-        }
-    }
+    // A thread that can't be started is no failure of the run: this one draws in its place.
+    if (!all_started)
+        draw_chunks(workers[threads], &progress);
     for (int i = 0; i < threads; ++i)
-        if (ranges[i].started)
-            join(ranges[i], progress, threads);
+        if (workers[i].started)
+            join(workers[i], progress);
 }
 #endif
 

@@ -46,10 +46,13 @@ lag_polynomial reduced(std::uint32_t (&product)[2 * draw_lag - 1])
 
 lag_polynomial squared(const lag_polynomial& a)
 {
+    // Each product of two different coefficients comes twice.
     std::uint32_t product[2 * draw_lag - 1] = {};
-    for (int i = 0; i < draw_lag; ++i)
-        for (int j = 0; j < draw_lag; ++j)
-            product[i + j] += a.c[i] * a.c[j];
+    for (int i = 0; i < draw_lag; ++i) {
+        product[2 * i] += a.c[i] * a.c[i];
+        for (int j = i + 1; j < draw_lag; ++j)
+            product[i + j] += 2 * a.c[i] * a.c[j];
+    }
     return reduced(product);
 }
 
