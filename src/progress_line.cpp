@@ -33,8 +33,10 @@ void draw(progress_line& line, std::uint64_t done)
 
 void progress_text(char* text, std::size_t size, std::uint64_t done, std::uint64_t total, double elapsed)
 {
-    double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-    int used = std::snprintf(text, size, "Simulation: %.1f %% done", 100.0 * share);
+    // Tenths of a percent rounded down, so that 100.0 means done; 10^3 times the most draws a
+    // bootstrap makes, about 10^14, stays well within 64 bits.
+    unsigned long long tenths = total > 0 ? done * 1000 / total : 1000;
+    int used = std::snprintf(text, size, "Simulation: %llu.%llu %% done", tenths / 10, tenths % 10);
     if (done == 0 || done >= total || used < 0 || static_cast<std::size_t>(used) >= size)
         return;
     long long left = static_cast<long long>(elapsed * static_cast<double>(total - done) / static_cast<double>(done) + 0.5);
@@ -44,8 +46,10 @@ void progress_text(char* text, std::size_t size, std::uint64_t done, std::uint64
     else if (left >= 60)
         std::snprintf(text + used, size - static_cast<std::size_t>(used), ", about %lli min %02lli s left", left / 60,
                       left % 60);
-    else
+    else if (left >= 1)
         std::snprintf(text + used, size - static_cast<std::size_t>(used), ", about %lli s left", left);
+    else
+        std::snprintf(text + used, size - static_cast<std::size_t>(used), ", less than 1 s left");
 }
 
 void progress_start(progress_line& line, std::uint64_t total)

@@ -4,6 +4,7 @@
 # with expected/NAME.out, the exit status with the row's, standard error with nothing and, where
 # expected/NAME.distr exists, the file named after -d with it. setup/NAME.sh, where it exists,
 # runs in the scratch directory first, for fixtures too large or too odd to keep in the tree.
+# Arguments of the form IONLOCK_NAME=VALUE at the start of a row go to the environment instead.
 #
 # The expected reports pin glibc: the sequence of its never-seeded rand() and its spellings of
 # inf, -inf, nan and -nan.
@@ -28,6 +29,12 @@ if [ -f "$here/setup/$name.sh" ]; then
 fi
 
 eval "set -- $args"
+# Leading NAME=VALUE words of a row set the program's environment; none is inherited.
+unset IONLOCK_THREADS
+while [ $# -gt 0 ] && [[ $1 == IONLOCK_*=* ]]; do
+    export "$1"
+    shift
+done
 (exec -a ionlock "$program" "$@") >stdout 2>stderr </dev/null
 status=$?
 

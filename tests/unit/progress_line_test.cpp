@@ -22,6 +22,8 @@ TEST(progress_line, the_text_gives_the_share_done_and_the_time_left)
         {100, 1000, 10.0, "Simulation: 10.0 % done, about 1 min 30 s left"},
         {1, 100, 100.0, "Simulation: 1.0 % done, about 2 h 45 min left"},
         {999, 1000, 999.0, "Simulation: 99.9 % done, about 1 s left"},
+        // rounded down: 100.0 only when done
+        {999'999, 1'000'000, 1.0, "Simulation: 99.9 % done, less than 1 s left"},
         // a bootstrap of 50000 resamples of 2^31 - 1 draws does not overflow the share
         {1ULL << 40, 50000ULL * 2147483647ULL, 60.0, "Simulation: 1.0 % done, about 1 h 36 min left"},
         {1000, 1000, 5.0, "Simulation: 100.0 % done"},
