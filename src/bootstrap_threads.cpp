@@ -98,17 +98,16 @@ void draw_on_threads(int threads, progress_line& progress)
         workers[i].drawn.store(0, std::memory_order_relaxed);
 
     pthread_attr_t attributes;
-    bool attributes_set = pthread_attr_init(&attributes) == 0;
-    if (attributes_set)
-        pthread_attr_setstacksize(&attributes, thread_stack);
+    pthread_attr_t* small_stack = pthread_attr_init(&attributes) == 0 ? &attributes : nullptr;
+    if (small_stack != nullptr)
+        pthread_attr_setstacksize(small_stack, thread_stack);
     bool all_started = true;
     for (int i = 0; i < threads; ++i) {
-        workers[i].started =
-            pthread_create(&workers[i].thread, attributes_set ? &attributes : nullptr, draw_in_thread, &workers[i]) == 0;
+        workers[i].started = pthread_create(&workers[i].thread, small_stack, draw_in_thread, &workers[i]) == 0;
         all_started = all_started && workers[i].started;
     }
-    if (attributes_set)
-        pthread_attr_destroy(&attributes);
+    if (small_stack != nullptr)
+        pthread_attr_destroy(small_stack);
     // A thread that can't be started is no failure of the run: this one draws in its place.
     if (!all_started)
         draw_chunks(workers[threads], &progress);
@@ -166,7 +165,7 @@ void draw_resamples(int threads)
 #endif
     for (int resample_no = 0; resample_no < state.points; ++resample_no) {
         disp(resample_no);
-        progress_show(progress, static_cast<std::uint64_t>(resample_no + 1) * static_cast<std::uint64_t>(draws / state.points));
+        progress_show(progress, static_cast<std::uint64_t>(draws / state.points * (resample_no + 1)));
     }
     progress_end(progress);
 }

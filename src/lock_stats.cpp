@@ -101,8 +101,9 @@ void count_range(int first, int last, draw_sequence& draws, std::atomic<std::uin
         int locked = 0;
         for (long long left = state.points_in_model; left > 0; left -= report_draws) {
             long long part = left < report_draws ? left : report_draws;
-            for_each_draw(draws, part,
-                          [reciprocal, count, &locked](std::uint32_t value) { locked += frame_locked(frame_of(value, reciprocal, count)); });
+            for_each_draw(draws, part, [reciprocal, count, &locked](std::uint32_t value) {
+                locked += frame_locked(frame_of(value, reciprocal, count));
+            });
             // Only this thread writes the count: a plain store, no locked addition.
             drawn.store(drawn.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(part),
                         std::memory_order_relaxed);

@@ -39,17 +39,18 @@ void progress_text(char* text, std::size_t size, std::uint64_t done, std::uint64
     int used = std::snprintf(text, size, "Simulation: %llu.%llu %% done", tenths / 10, tenths % 10);
     if (done == 0 || done >= total || used < 0 || static_cast<std::size_t>(used) >= size)
         return;
-    long long left = static_cast<long long>(elapsed * static_cast<double>(total - done) / static_cast<double>(done) + 0.5);
+    char* rest = text + used;
+    std::size_t room = size - static_cast<std::size_t>(used);
+    double pace = elapsed / static_cast<double>(done);
+    long long left = static_cast<long long>(pace * static_cast<double>(total - done) + 0.5);
     if (left >= 3600)
-        std::snprintf(text + used, size - static_cast<std::size_t>(used), ", about %lli h %02lli min left", left / 3600,
-                      left % 3600 / 60);
+        std::snprintf(rest, room, ", about %lli h %02lli min left", left / 3600, left % 3600 / 60);
     else if (left >= 60)
-        std::snprintf(text + used, size - static_cast<std::size_t>(used), ", about %lli min %02lli s left", left / 60,
-                      left % 60);
+        std::snprintf(rest, room, ", about %lli min %02lli s left", left / 60, left % 60);
     else if (left >= 1)
-        std::snprintf(text + used, size - static_cast<std::size_t>(used), ", about %lli s left", left);
+        std::snprintf(rest, room, ", about %lli s left", left);
     else
-        std::snprintf(text + used, size - static_cast<std::size_t>(used), ", less than 1 s left");
+        std::snprintf(rest, room, ", less than 1 s left");
 }
 
 void progress_start(progress_line& line, std::uint64_t total)
