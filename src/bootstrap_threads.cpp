@@ -97,21 +97,24 @@ void draw_on_threads(int threads, progress_line& progress)
     for (int i = 0; i < workers_in_use; ++i)
         workers[i].drawn.store(0, std::memory_order_relaxed);
 
+    // This thread is one of the drawing threads, unless it keeps the progress line; it then
+    // sleeps in between, and all the CPUs draw.
+    int others = progress.shown ? threads : threads - 1;
     pthread_attr_t attributes;
     pthread_attr_t* small_stack = pthread_attr_init(&attributes) == 0 ? &attributes : nullptr;
     if (small_stack != nullptr)
         pthread_attr_setstacksize(small_stack, thread_stack);
     bool all_started = true;
-    for (int i = 0; i < threads; ++i) {
+    for (int i = 0; i < others; ++i) {
         workers[i].started = pthread_create(&workers[i].thread, small_stack, draw_in_thread, &workers[i]) == 0;
         all_started = all_started && workers[i].started;
     }
     if (small_stack != nullptr)
         pthread_attr_destroy(small_stack);
     // A thread that can't be started is no failure of the run: this one draws in its place.
-    if (!all_started)
+    if (!progress.shown || !all_started)
         draw_chunks(workers[threads], &progress);
-    for (int i = 0; i < threads; ++i)
+    for (int i = 0; i < others; ++i)
         if (workers[i].started)
             join(workers[i], progress);
 }
