@@ -1,5 +1,6 @@
 // The bootstrap on threads: the resamples cut into contiguous chunks, each drawn from its own
-// place in the draw sequence; the calling thread keeps the progress line while the others draw.
+// place in the draw sequence. The calling thread draws too, or keeps the progress line while the
+// others draw.
 #include "bootstrap_threads.h"
 
 #include <errno.h>
@@ -34,7 +35,7 @@ struct alignas(64) worker {  // a cache line each: the draw counts are stored as
     bool started;                      // runs in a thread of its own
     std::atomic<std::uint64_t> drawn;  // draws made so far
 };
-// One more than threads: the calling thread's, should it have to draw.
+// One more than threads: the calling thread's own.
 worker workers[max_threads + 1];
 int workers_in_use;
 int chunks;

@@ -13,6 +13,8 @@ inline constexpr long long threaded_draws = 10'000'000;
 // max_threads gets a message and 0.
 int bootstrap_threads();
 
-// Draws resample 0 to points - 1 into distrib_exists, on up to `threads` threads, showing the
-// progress line on a terminal; the counts are those of the loop over disp.
+// Draws resample 0 to points - 1 into distrib_exists, the counts of the loop over disp: on
+// `threads` threads, the calling one among them, when the bootstrap is long enough (with the
+// progress line on, the calling thread keeps it and `threads` others draw), else in the calling
+// thread alone.
 void draw_resamples(int threads);
