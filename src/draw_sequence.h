@@ -19,11 +19,11 @@ struct draw_sequence {
 // how the C library's rand() starts when it is never seeded.
 void start_draws(draw_sequence& draws);
 
-// Places the sequence at value `place` from its first (0 is the first value), in about a
-// microsecond for any place: what start_draws and `place` single steps would give.
+// Places the sequence at value `place` from its first (0 is the first value), in some 15
+// microseconds for any place: what start_draws and `place` single steps would give.
 void jump_draws(draw_sequence& draws, std::uint64_t place);
 
-// Writes the next `count` values (0 to 2^31 - 1), 0 <= count <= draw_block, and moves on.
+// Writes the next `count` values (each 0 to 2^31 - 1) and moves on.
 void fill_draws(draw_sequence& draws, std::uint32_t* values, int count);
 
 // Hands the next `count` values to take(value), in order, and moves on. It is defined here so
