@@ -2,10 +2,13 @@
 # Times ionlock against the floors of what it does, side by side, and prints the ratios:
 #   T1  default run on 50000-frame series / (read floor + 75000 rand() calls - /bin/true)
 #   T2  -s 50000 -p 2000 on the same series / 10^8 rand() calls
+#   T2' the same on one thread (IONLOCK_THREADS=1) / 10^8 rand() calls
+#   T2" the same on all CPUs of the affinity mask (the T2 run) / 10^8 rand() calls
 #   T3  default run on 1000-frame series / (read floor + 75000 rand() calls - /bin/true)
 #   E1  default run with -e on examples/ / the same run without -e
 #   E2  -e on 50000 frames, the first half locked (g = N/3, the most lags) / the same without -e
-# and the peak resident memory of a default run beside that of two trivial programs.
+# and the peak resident memory of a default run beside that of two trivial programs, and of the
+# 10^8-draw run on one thread and on all CPUs.
 # The commands run in turn, one run of each per round (A B A B ...), after a warm-up round;
 # a ratio is taken per round and the median of these is printed, so that a machine shared with
 # other work slows both sides of a ratio alike.
@@ -14,6 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The threads are those of the affinity mask unless a line says otherwise.
+unset IONLOCK_THREADS
 rounds=${1:-41}
 long_rounds=${2:-15}
 
@@ -53,6 +58,7 @@ short_cmds=(
 long_cmds=(
     "$ionlock $big -s 50000 -p 2000"
     "$floors/rand_floor 100000000"
+    "env IONLOCK_THREADS=1 $ionlock $big -s 50000 -p 2000"
 )
 
 # One hyperfine call per round runs each command once, in the order given; the times go to
@@ -86,8 +92,21 @@ peak_kib() {
 rss_ionlock=$(peak_kib $ionlock $big)
 rss_trivial=$(peak_kib $floors/trivial)
 rss_hello=$(peak_kib $floors/hello_cxx)
+# The peak that GNU time reports lags behind for threads (the kernel counts their pages in
+# batches), so the resident memory of threads is read from /proc while they draw: a bootstrap of
+# 5*10^9 draws, sampled after 0.3 s and then stopped.
+rss_drawing() {
+    IONLOCK_THREADS=$1 $ionlock $big -s 50000 -p 100000 >/dev/null &
+    local pid=$!
+    sleep 0.3
+    awk '/^VmRSS/ {print $2}' /proc/$pid/status
+    kill $pid
+    wait $pid 2>/dev/null || true
+}
+rss_one=$(rss_drawing 1)
+rss_all=$(rss_drawing "$(nproc)")
 
-python3 - "$rss_ionlock" "$rss_trivial" "$rss_hello" <<'PY'
+python3 - "$rss_ionlock" "$rss_trivial" "$rss_hello" "$rss_one" "$rss_all" "$(nproc)" <<'PY'
 import statistics, sys
 
 def times(tag, k):
@@ -95,7 +114,7 @@ def times(tag, k):
 
 ion_big, read_big, rand_75k, true, ion_small, read_small, e_ex, no_e_ex, e_half, no_e_half = (
     times("short", k) for k in range(10))
-ion_long, rand_1e8 = (times("long", k) for k in range(2))
+ion_long, rand_1e8, ion_long_one = (times("long", k) for k in range(3))
 
 def report(name, ratios, target, what):
     print("%s = %.3f  (target <= %s; per-round ratios %.3f to %.3f, %d rounds) %s"
@@ -109,14 +128,21 @@ report("T2", t2, "0.70", "-s 50000 -p 2000, 10^8 draws")
 report("T3", t3, "1.10", "default run, 1000 frames")
 report("E1", [e / n for e, n in zip(e_ex, no_e_ex)], "1.5", "-e on examples/ / without")
 report("E2", [e / n for e, n in zip(e_half, no_e_half)], "5", "-e on 50000 frames, first half locked / without")
+cpus = int(sys.argv[6])
+report("T2'", [i / n for i, n in zip(ion_long_one, rand_1e8)], "0.25", "-s 50000 -p 2000, one thread")
+report('T2"', t2, "0.05 with 8 or more CPUs", "-s 50000 -p 2000, %d threads" % cpus)
 
 ms = lambda xs: 1000 * statistics.median(xs)
 print("median times, ms: ionlock 50000 frames %.2f, read floor %.2f, rand floor 75000 %.2f, /bin/true %.2f"
       % (ms(ion_big), ms(read_big), ms(rand_75k), ms(true)))
 print("                  ionlock 1000 frames %.2f, read floor %.2f" % (ms(ion_small), ms(read_small)))
-print("                  ionlock 10^8 draws %.1f, rand floor 10^8 %.1f" % (ms(ion_long), ms(rand_1e8)))
+print("                  ionlock 10^8 draws %.1f (one thread %.1f), rand floor 10^8 %.1f"
+      % (ms(ion_long), ms(ion_long_one), ms(rand_1e8)))
 
 ion, trivial, hello = (int(x) for x in sys.argv[1:4])
 print("peak RSS, KiB: ionlock default run %d; trivial C++ program (C library only) %d, %+d;"
       " C++ hello world (iostream) %d, %+d" % (ion, trivial, ion - trivial, hello, ion - hello))
+one, every = int(sys.argv[4]), int(sys.argv[5])
+print("RSS while drawing, KiB: one thread %d, %d threads %d: %+.1f per thread (target < 100)"
+      % (one, cpus, every, (every - one) / cpus))
 PY

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bootstrap_threads.h"
 #include "lock_correlation.h"
 #include "lock_stats.h"
 #include "output_file.h"
@@ -225,6 +226,9 @@ int main(int argc, char** argv)
         std::printf("Number of simulation can't be more than %i\n", max_resamples);
         return finish(usage_error());
     }
+    int threads = bootstrap_threads();
+    if (threads == 0)
+        return finish(1);
     echo_settings();
     std::printf("%50s\n", "done");
 
@@ -235,8 +239,7 @@ int main(int argc, char** argv)
     std::printf("%50s\n", "done");
 
     std::printf("\n4) Simulation");
-    for (int resample_no = 0; resample_no < state.points; ++resample_no)
-        disp(resample_no);
+    draw_resamples(threads);
     if (driver.distr_requested) {
         // The marker comes first: the file is written after the stage is reported done.
         std::printf("\nPrint distribution to file '%s'\n%50s\n", driver.distr_path.c_str(), "done");

@@ -1,12 +1,14 @@
 // Lock statistics: the estimate over the whole trajectory and the bootstrap around it.
 #include "lock_stats.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "draw_sequence.h"
 #include "lock_flags.h"
 #include "output_file.h"
 #include "run_state.h"
@@ -24,35 +26,19 @@ double lock_ratio(int locked, int total)
     return static_cast<double>(locked) / static_cast<double>(total - locked);
 }
 
-// What the bootstrap fixes before its first draw. A flag per frame turns each draw's lock test
-// into an addition: the test's outcome is a coin toss that no branch predictor learns.
+// What the bootstrap fixes before its first draw; the frames' lock flags are lock_bits.
 struct bootstrap_frames {
     bool started;
-    std::uint32_t count;                // frames to draw from
-    std::uint64_t reciprocal;           // 2^64 / count rounded up, modulo 2^64: see frame_of
-    unsigned char locked[max_frames];   // 1 where the frame is locked
+    std::uint32_t count;       // frames to draw from
+    std::uint64_t reciprocal;  // 2^64 / count rounded up, modulo 2^64: see frame_of
 };
 bootstrap_frames frames;
 
 #ifdef __GLIBC__
-// rand() is random() on a 128-byte state seeded with 1 until srand is called; random_r on a
-// state of its own set up the same way yields the same sequence without rand()'s lock and
-// its two extra calls per draw.
-random_data draw_source;
-std::int32_t draw_table[32];
+// Where disp goes on from: the sequence of glibc's never-seeded rand(), computed in blocks
+// rather than called for value by value.
+draw_sequence serial_draws;
 #endif
-
-// Back to the first value of the never-seeded rand() sequence: the C library's rand() starts
-// as if seeded with 1.
-void restart_draws()
-{
-#ifdef __GLIBC__
-    draw_source = {};
-    initstate_r(1, reinterpret_cast<char*>(draw_table), sizeof draw_table, &draw_source);
-#else
-    std::srand(1);
-#endif
-}
 
 __extension__ typedef unsigned __int128 wide;
 
@@ -95,22 +81,54 @@ void start_bootstrap()
     // The reader refuses an empty series; should none be read, nothing is drawn.
     frames.count = state.total_points > 0 ? static_cast<std::uint32_t>(state.total_points) : 0;
     frames.reciprocal = frames.count > 0 ? UINT64_MAX / frames.count + 1 : 0;
-    for (std::uint32_t i = 0; i < frames.count; ++i)
-        frames.locked[i] = is_locked(state.dist[i]) ? 1 : 0;
+    pack_lock_flags();
     frames.started = true;
-    restart_draws();
-}
-
-int next_draw()
-{
 #ifdef __GLIBC__
-    std::int32_t value;
-    random_r(&draw_source, &value);
-    return value;
+    start_draws(serial_draws);
 #else
-    return std::rand();
+    // Back to the first value of the never-seeded rand(): the C library's rand() starts as if
+    // seeded with 1.
+    std::srand(1);
 #endif
 }
+
+#ifdef __GLIBC__
+namespace {
+
+// Draws between two reports of the progress made: a fraction of a millisecond.
+constexpr long long report_draws = 1 << 16;
+
+// The lock counts of resamples first to last - 1, drawn from `draws` on.
+void count_range(int first, int last, draw_sequence& draws, std::atomic<std::uint64_t>& drawn)
+{
+    std::uint64_t reciprocal = frames.reciprocal;
+    std::uint32_t count = frames.count;
+    for (int resample_no = first; resample_no < last; ++resample_no) {
+        int locked = 0;
+        for (long long left = state.points_in_model; left > 0; left -= report_draws) {
+            long long part = left < report_draws ? left : report_draws;
+            for_each_draw(draws, part, [reciprocal, count, &locked](std::uint32_t value) {
+                locked += frame_locked(frame_of(value, reciprocal, count));
+            });
+            // Only this thread writes the count: a plain store, no locked addition.
+            drawn.store(drawn.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(part),
+                        std::memory_order_relaxed);
+        }
+        state.distrib_exists[resample_no] += locked;
+    }
+}
+
+}  // namespace
+
+void count_resamples(int first, int last, std::atomic<std::uint64_t>& drawn)
+{
+    if (frames.count == 0 || state.points_in_model <= 0)
+        return;
+    draw_sequence draws;
+    jump_draws(draws, static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(state.points_in_model));
+    count_range(first, last, draws, drawn);
+}
+#endif
 
 // The generator is never seeded, so that two runs over the same input give the same report.
 void disp(int resample_no)
@@ -119,12 +137,15 @@ void disp(int resample_no)
         start_bootstrap();
     if (frames.count == 0)
         return;
-    std::uint64_t reciprocal = frames.reciprocal;
-    std::uint32_t count = frames.count;
+#ifdef __GLIBC__
+    std::atomic<std::uint64_t> drawn{0};
+    count_range(resample_no, resample_no + 1, serial_draws, drawn);
+#else
     int locked = 0;
     for (int k = state.points_in_model; k > 0; --k)
-        locked += frames.locked[frame_of(static_cast<std::uint32_t>(next_draw()), reciprocal, count)];
+        locked += frame_locked(frame_of(static_cast<std::uint32_t>(std::rand()), frames.reciprocal, frames.count));
     state.distrib_exists[resample_no] += locked;
+#endif
 }
 
 void print_distr(const char* file_name)

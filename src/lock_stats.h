@@ -1,5 +1,7 @@
 // The lock criterion, the trajectory estimate, the bootstrap and the statistics of its energies.
 #pragma once
+#include <atomic>
+#include <cstdint>
 
 // Whether a frame of the frame table holds the ionic lock under the current references.
 bool is_locked(const double frame[2]);
@@ -23,9 +25,16 @@ void calc();
 // under the current references. The draws start again at the first value of the never-seeded
 // rand() sequence. disp(0) calls it, so each bootstrap sees the table as it stands then.
 void start_bootstrap();
-// The bootstrap's next draw, 0 to RAND_MAX: the values of the never-seeded rand(), in order.
-int next_draw();
+// Draws resample resample_no from where the draws stand: the draws of disp(0), disp(1), ... are
+// the values of the never-seeded rand(), in order.
 void disp(int resample_no);
+#ifdef __GLIBC__
+// What disp(first), ..., disp(last - 1) add to their slots, drawn from the place in the
+// sequence where resample first starts (draw first * points_in_model), so that resamples split
+// among threads get the counts of the loop over disp; adds the draws made to `drawn` as it
+// goes, for a progress report. start_bootstrap must have run; only glibc's sequence can jump.
+void count_resamples(int first, int last, std::atomic<std::uint64_t>& drawn);
+#endif
 // Ends the process with a message and status 1 when the file can't be written whole.
 void print_distr(const char* file_name);
 void analyze();

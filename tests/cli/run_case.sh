@@ -8,6 +8,7 @@
 # and the arguments as its own, for a limit or a redirection that holds for the program alone.
 # check/NAME.sh, where it exists, runs in the scratch directory last, with this directory as its
 # argument, and fails the case when it fails: for what the files left behind must show.
+# Arguments of the form IONLOCK_NAME=VALUE at the start of a row go to the environment instead.
 #
 # The expected reports pin glibc: the sequence of its never-seeded rand() and its spellings of
 # inf, -inf, nan and -nan.
@@ -32,6 +33,12 @@ if [ -f "$here/setup/$name.sh" ]; then
 fi
 
 eval "set -- $args"
+# Leading NAME=VALUE words of a row set the program's environment; none is inherited.
+unset IONLOCK_THREADS
+while [ $# -gt 0 ] && [[ $1 == IONLOCK_*=* ]]; do
+    export "$1"
+    shift
+done
 if [ -f "$here/run/$name.sh" ]; then
     bash "$here/run/$name.sh" "$program" "$@" >stdout 2>stderr </dev/null
 else

@@ -149,23 +149,6 @@ TEST_F(lock_stats, resample_of_a_single_frame_counts_none_or_all_of_its_draws)
     EXPECT_EQ(state.distrib_exists[1], 0);
 }
 
-TEST_F(lock_stats, the_draws_are_the_values_of_the_never_seeded_rand)
-{
-    // The C standard makes the never-seeded sequence that of seed 1: this restarts it whatever
-    // else in this process has called rand() before.
-    std::srand(1);
-    start_bootstrap();
-    constexpr int draws = 10'000'000;
-    int first_difference = draws;
-    for (int i = 0; i < draws; ++i) {
-        if (next_draw() != std::rand()) {
-            first_difference = i;
-            break;
-        }
-    }
-    EXPECT_EQ(first_difference, draws);
-}
-
 struct bootstrap_case {
     const char* name;
     int frames;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The bootstrap on threads writes the report and the distribution file of one thread, byte for
+# byte, whatever the number of threads, also when threads can't be started.
+#   same_counts:    IONLOCK_THREADS 1, 2, 3, 7 and unset (the CPUs of the affinity mask)
+#   start_failure:  1024 threads asked for under an address-space limit that holds the program
+#                   but not their stacks, so that some pthread_create calls fail; status 77 (skip)
+#                   where the program can't run under such a limit at all (sanitizer builds)
+# usage: threads.sh PROGRAM same_counts|start_failure
+set -u
+program=$1
+mode=$2
+examples=$(cd "$(dirname "$0")/../examples" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+
+# 10^7 draws: the shortest bootstrap that is drawn on threads.
+args=(-cc "$examples/cc.dat" -no "$examples/no.dat" -s 5000 -p 2000 -d out.distr)
+
+# run NAME THREADS: the report to NAME.out, the distribution file to NAME.distr
+run() {
+    if [ -n "$2" ]; then
+        IONLOCK_THREADS=$2 "$program" "${args[@]}" >"$1.out" 2>"$1.err"
+    else
+        (unset IONLOCK_THREADS; "$program" "${args[@]}" >"$1.out" 2>"$1.err")
+    fi
+    local status=$?
+    mv out.distr "$1.distr" 2>/dev/null
+    return $status
+}
+
+failed=0
+# same NAME: NAME's report, file and empty standard error are those of one thread
+same() {
+    if ! cmp -s one.out "$1.out" || ! cmp -s one.distr "$1.distr" || [ -s "$1.err" ]; then
+        echo "FAIL: $1 differs from one thread"
+        diff one.out "$1.out" | head -5
+        diff one.distr "$1.distr" | head -5
+        cat "$1.err"
+        failed=1
+    fi
+}
+
+run one 1 || { echo "FAIL: the run on one thread ended with status $?"; exit 1; }
+[ "$(wc -l <one.distr)" -eq 5000 ] || { echo "FAIL: one thread wrote $(wc -l <one.distr) counts"; exit 1; }
+
+case $mode in
+same_counts)
+    for threads in 2 3 7 ""; do
+        run "threads${threads:-_unset}" "$threads"
+        same "threads${threads:-_unset}"
+    done
+    ;;
+start_failure)
+    # 1024 stacks of 64 KiB and their guard pages need 68 MiB; the limit leaves some 20 MiB for
+    # them beyond what one thread needs.
+    limit=$((24 * 1024))
+    if ! (ulimit -v "$limit" && run limited_one 1); then
+        echo "the program can't run under 'ulimit -v $limit' in this build"
+        exit 77
+    fi
+    (ulimit -v "$limit" && run limited 1024)
+    same limited
+    ;;
+esac
+[ "$failed" -eq 0 ] && echo "threads ($mode): the report and the file of one thread"
+exit "$failed"
