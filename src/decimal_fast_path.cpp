@@ -50,8 +50,8 @@ const char* read_short_decimal(const char* begin, const char* end, double& value
         if (digits == 0) {
             while (p != end && *p == '0')
                 ++p;
-            significant_begin = p;
         }
+        significant_begin = p;
         for (; p != end && is_digit(*p); ++p)
             digits = digits * 10 + static_cast<unsigned>(*p - '0');
         significant += p - significant_begin;
