@@ -2,12 +2,15 @@
 #include "series_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,10 +112,21 @@ bool could_begin_number(const char* p, const char* end)
     std::exit(1);
 }
 
-bool is_directory(int fd)
+// The frames that a file of this size can fill, faulted in by one call before its values
+// arrive rather than a page at a time as they do: in a virtual machine a fault costs
+// microseconds. A value takes two bytes at least, a digit and a separator. Where the kernel
+// doesn't know the call the pages fault in as they are written, as before.
+void prefault_frames(off_t file_size)
 {
-    struct stat info {};
-    return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+#ifdef MADV_POPULATE_WRITE
+    std::size_t frames = std::min(static_cast<std::size_t>(max_frames), static_cast<std::size_t>(file_size) / 2 + 1);
+    auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto begin = reinterpret_cast<std::uintptr_t>(&state.dist[0]) & ~(page - 1);
+    auto end = reinterpret_cast<std::uintptr_t>(&state.dist[frames]);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(file_size);
+#endif
 }
 
 // Reads until count bytes are in or the file ends, in as few calls as the file allows: one for
@@ -186,8 +200,10 @@ void reading(const char* file_name, int column)
     // read(2) straight into the chunk: stdio would split every other chunk into a large read
     // and one of 4 KiB through a buffer of its own.
     int fd = open(file_name, O_RDONLY);
+    struct stat info {};
+    bool known = fd >= 0 && fstat(fd, &info) == 0;
     // A directory opens for reading on Linux, but it is no series file.
-    if (fd >= 0 && is_directory(fd)) {
+    if (known && S_ISDIR(info.st_mode)) {
         close(fd);
         fd = -1;
     }
@@ -196,6 +212,9 @@ void reading(const char* file_name, int column)
         std::printf("File '%s' doesn't exists\n", file_name);
         exit_refused();
     }
+
+    if (known && S_ISREG(info.st_mode))
+        prefault_frames(info.st_size);
 
     static char buffer[chunk_size + 1];
     series_parse parse;
