@@ -24,6 +24,18 @@ bool is_digit(char c)
     return static_cast<unsigned char>(c - '0') <= 9;
 }
 
+// Appends the run of digits at p to digits and returns its end.
+const char* read_digits(const char* p, const char* end, std::uint64_t& digits)
+{
+    for (; p != end; ++p) {
+        unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9)
+            break;
+        digits = digits * 10 + digit;
+    }
+    return p;
+}
+
 }  // namespace
 
 const char* read_short_decimal(const char* begin, const char* end, double& value)
@@ -40,8 +52,7 @@ const char* read_short_decimal(const char* begin, const char* end, double& value
         ++p;
     const char* significant_begin = p;
     std::uint64_t digits = 0;
-    for (; p != end && is_digit(*p); ++p)
-        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    p = read_digits(p, end, digits);
     long significant = p - significant_begin;
     bool digit_seen = p != digits_begin;
     long exponent = 0;  // the power of ten the digits are scaled by
@@ -52,8 +63,7 @@ const char* read_short_decimal(const char* begin, const char* end, double& value
                 ++p;
         }
         significant_begin = p;
-        for (; p != end && is_digit(*p); ++p)
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        p = read_digits(p, end, digits);
         significant += p - significant_begin;
         digit_seen = digit_seen || p != fraction_begin;
         exponent = -(p - fraction_begin);
