@@ -1,8 +1,13 @@
 // Clinger's fast path: a decimal whose digits, as an integer, and whose power of ten are both
-// exact doubles is the one rounding of their product or quotient, which the FPU does correctly.
+// exact doubles is the one rounding of their product or quotient, which IEEE arithmetic gives
+// correctly in the round-to-nearest mode that the program never leaves.
 #include "decimal_fast_path.h"
 
+#include <cfloat>
 #include <cstdint>
+
+// One rounding to double, as SSE2 does it: the x87's wider registers would round twice.
+static_assert(FLT_EVAL_METHOD == 0, "the fast path needs double arithmetic evaluated in double");
 
 namespace {
 
