@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times ionlock against the floors of what it does, side by side, and prints the ratios:
 #   T1  default run on 50000-frame series / (read floor + 75000 rand() calls - /bin/true)
+#   T1' the same ratio against the stricter target that the reader's fast path meets
 #   T2  -s 50000 -p 2000 on the same series / 10^8 rand() calls
 #   T2' the same on one thread (IONLOCK_THREADS=1) / 10^8 rand() calls
 #   T2" the same on all CPUs of the affinity mask (the T2 run) / 10^8 rand() calls
@@ -124,6 +125,7 @@ t1 = [i / (r + n - t) for i, r, n, t in zip(ion_big, read_big, rand_75k, true)]
 t2 = [i / n for i, n in zip(ion_long, rand_1e8)]
 t3 = [i / (r + n - t) for i, r, n, t in zip(ion_small, read_small, rand_75k, true)]
 report("T1", t1, "1.15", "default run, 50000 frames")
+report("T1'", t1, "0.60", "default run, 50000 frames")
 report("T2", t2, "0.70", "-s 50000 -p 2000, 10^8 draws")
 report("T3", t3, "1.10", "default run, 1000 frames")
 report("E1", [e / n for e, n in zip(e_ex, no_e_ex)], "1.5", "-e on examples/ / without")

@@ -1,21 +1,30 @@
 // The distance series reader: one number per frame, separated by white space.
 #include "series_reader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 
+#include "decimal_fast_path.h"
 #include "run_state.h"
 
 namespace {
 
-// A token longer than a whole chunk can't be held; the reader refuses it.
-constexpr std::size_t chunk_size = std::size_t{64} * 1024;
+// The longest value the reader takes, in characters. A chunk holds one character more, so that
+// a token that fills a whole chunk is known to be longer and is refused.
+constexpr std::size_t max_value_length = std::size_t{64} * 1024;
+constexpr std::size_t chunk_size = max_value_length + 1;
 
 // isspace in the C locale, which the program never leaves: space and \t \n \v \f \r.
 bool is_space(char c)
@@ -103,10 +112,40 @@ bool could_begin_number(const char* p, const char* end)
     std::exit(1);
 }
 
-bool is_directory(std::FILE* file)
+// The frames that a file of this size can fill, faulted in by one call before its values
+// arrive rather than a page at a time as they do: in a virtual machine a fault costs
+// microseconds. A value takes two bytes at least, a digit and a separator. Where the kernel
+// doesn't know the call the pages fault in as they are written, as before.
+void prefault_frames(off_t file_size)
 {
-    struct stat info {};
-    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+#ifdef MADV_POPULATE_WRITE
+    std::size_t frames = std::min(static_cast<std::size_t>(max_frames), static_cast<std::size_t>(file_size) / 2 + 1);
+    auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto begin = reinterpret_cast<std::uintptr_t>(&state.dist[0]) & ~(page - 1);
+    auto end = reinterpret_cast<std::uintptr_t>(&state.dist[frames]);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(file_size);
+#endif
+}
+
+// Reads until count bytes are in or the file ends, in as few calls as the file allows: one for
+// a regular file, more for a pipe. Returns the bytes read, or -1 on a read error.
+long read_chunk(int fd, char* data, std::size_t count)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = read(fd, data + got, count - got);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
 }
 
 }  // namespace
@@ -126,7 +165,10 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
         if (pos == end)
             break;
         double value = 0.0;
-        const char* stop = parse_plain(pos, end, value);
+        // The values MD tools write are short decimals; the fast path reads nearly all of them.
+        const char* stop = read_short_decimal(pos, end, value);
+        if (stop == nullptr || (stop != end && !is_space(*stop)))
+            stop = parse_plain(pos, end, value);
         bool plain = stop != nullptr;
         if (!plain) {
             stop = pos;
@@ -155,17 +197,24 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
 
 void reading(const char* file_name, int column)
 {
-    std::FILE* file = std::fopen(file_name, "r");
+    // read(2) straight into the chunk: stdio would split every other chunk into a large read
+    // and one of 4 KiB through a buffer of its own.
+    int fd = open(file_name, O_RDONLY);
+    struct stat info {};
+    bool known = fd >= 0 && fstat(fd, &info) == 0;
     // A directory opens for reading on Linux, but it is no series file.
-    if (file != nullptr && is_directory(file)) {
-        std::fclose(file);
-        file = nullptr;
+    if (known && S_ISDIR(info.st_mode)) {
+        close(fd);
+        fd = -1;
     }
-    if (file == nullptr) {
+    if (fd < 0) {
         // The spelling of this message is what users' scripts match; keep it.
         std::printf("File '%s' doesn't exists\n", file_name);
         exit_refused();
     }
+
+    if (known && S_ISREG(info.st_mode))
+        prefault_frames(info.st_size);
 
     static char buffer[chunk_size + 1];
     series_parse parse;
@@ -174,20 +223,21 @@ void reading(const char* file_name, int column)
     bool read_failed = false;
     long long too_long_line = 0;
     for (;;) {
-        std::size_t got = std::fread(buffer + kept, 1, chunk_size - kept, file);
-        std::size_t len = kept + got;
-        bool at_end = got < chunk_size - kept;
-        if (at_end && std::ferror(file)) {
+        long got = read_chunk(fd, buffer + kept, chunk_size - kept);
+        if (got < 0) {
             read_failed = true;
             break;
         }
+        std::size_t len = kept + static_cast<std::size_t>(got);
+        bool at_end = len < chunk_size;
         buffer[len] = '\0';
         std::size_t used = parse_series(parse, buffer, len, at_end);
         if (parse.bad_line != 0 || parse.too_many || at_end)
             break;
         kept = len - used;
-        // A token fills the whole chunk. No distance is written that long, but such a token
-        // may still be a number; if it can't be one, it is refused as any other.
+        // A token fills the whole chunk, so it is longer than any value taken. No distance is
+        // written that long, but such a token may still be a number; if it can't be one, it is
+        // refused as any other.
         if (kept == chunk_size) {
             if (!could_begin_number(buffer + used, buffer + len))
                 parse.bad_line = parse.line;
@@ -199,15 +249,15 @@ void reading(const char* file_name, int column)
         }
         std::memmove(buffer, buffer + used, kept);
     }
-    std::fclose(file);
+    close(fd);
 
     if (read_failed)
         std::printf("File '%s' can't be read\n", file_name);
     else if (parse.too_many)
         std::printf("File '%s' has more than 50000 values\n", file_name);
     else if (too_long_line != 0)
-        std::printf("File '%s' has a value longer than %zu characters on line %lli\n", file_name, chunk_size,
-                    too_long_line);
+        std::printf("File '%s' has a value longer than %zu characters on line %lli\n", file_name,
+                    max_value_length, too_long_line);
     else if (parse.bad_line != 0)
         std::printf("File '%s' has a value that isn't a number on line %lli\n", file_name, parse.bad_line);
     else if (parse.count == 0)

@@ -236,8 +236,8 @@ TEST_F(series_reader, a_token_that_isnt_a_number_is_refused_on_its_line)
     }
 }
 
-// The reader's chunks are 64 KiB: a token that starts a few bytes before a chunk's end is read
-// whole from two chunks.
+// The reader's chunks are 64 KiB and one byte: a token that starts a few bytes before a chunk's
+// end is read whole from two chunks.
 TEST_F(series_reader, a_value_across_the_end_of_a_chunk_is_read_whole)
 {
     const char* path = "fast_paths_straddle.dat";
