@@ -72,14 +72,28 @@ bool write_in_place(const char* path, const char* data, std::size_t size)
     return close(fd) == 0 && written;
 }
 
+// Whether the file is the one standard output writes to: -d /dev/stdout with the report sent
+// to a file. Replacing or emptying it would throw the report away.
+bool is_standard_output(const struct stat& info)
+{
+    struct stat out {};
+    return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev && out.st_ino == info.st_ino;
+}
+
 }  // namespace
 
 bool write_whole_file(const char* path, const char* data, std::size_t size)
 {
     struct stat info {};
     bool exists = stat(path, &info) == 0;
+    // The caller has flushed the report, so the data follows it in the stream.
+    if (exists && S_ISREG(info.st_mode) && is_standard_output(info))
+        return write_all(STDOUT_FILENO, data, size);
     if (exists ? !S_ISREG(info.st_mode) : errno != ENOENT)
         return write_in_place(path, data, size);
+    // A rename would replace a file that may not be written to, as long as its directory may.
+    if (exists && access(path, W_OK) != 0)
+        return false;
     std::string target = link_target(path);
     // What the links lead to must be the file that path names; names under /proc/self/fd
     // read as links to names that may no longer be there.
@@ -94,14 +108,21 @@ bool write_whole_file(const char* path, const char* data, std::size_t size)
     int fd = mkstemp(temp.data());
     if (fd < 0)
         return write_in_place(path, data, size);
-    // mkstemp makes the file 0600; it takes the target's bits, or those of a new file.
+    // The owner and group stay where they may (root's, or a group of the user's); only then the
+    // bits, which a change of owner could clear. mkstemp makes the file 0600: it takes the
+    // target's bits, or those of a new file.
+    if (exists)
+        (void)!fchown(fd, info.st_uid, info.st_gid);
     bool written = fchmod(fd, exists ? info.st_mode & 07777 : creation_mode()) == 0 && write_all(fd, data, size);
     written = close(fd) == 0 && written;
-    if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    if (written && std::rename(temp.c_str(), target.c_str()) == 0)
+        return true;
+    int rename_error = errno;
+    unlink(temp.c_str());
+    // In a sticky directory such as /tmp another user's file may be written but not replaced.
+    if (written && (rename_error == EPERM || rename_error == EACCES))
+        return write_in_place(path, data, size);
+    return false;
 }
 
 void ignore_file_size_signal()

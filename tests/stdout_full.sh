@@ -54,19 +54,20 @@ check 1 -cc nofile.dat -no four.no
 check 1 -cc four.cc -no four.no -s 2 -d adir
 
 # Where stdio's buffer fills inside the closing lines, their write fails and leaves the buffer
-# empty, so the last flush succeeds and only the stream's error flag tells of the loss. The -d
-# path moves the report's length byte by byte across that point. stdio buffers a device in
+# empty, so the last flush succeeds and only the stream's error flag tells of the loss. The -cc
+# path moves the report's length byte by byte across that point; the run writes no distribution
+# file, whose writing flushes the report before the closing lines. stdio buffers a device in
 # pieces of its block size, at most BUFSIZ (8192).
 buffer=$(stat -L -c %o /dev/full)
 [ "$buffer" -le 8192 ] || buffer=8192
-short_path=out.distr
-"$program" -cc four.cc -no four.no -s 2 -p 4 -d "$short_path" >report 2>/dev/null </dev/null ||
+short_path=four.cc
+"$program" -cc "$short_path" -no four.no -s 2 -p 4 >report 2>/dev/null </dev/null ||
     { echo "the run that measures the report failed"; exit 1; }
 rest=$(( $(wc -c <report) - ${#short_path} ))   # the report's length beside the path
 closing=$(tail -n 2 report | wc -c)             # the blank line and "Exiting without errors"
 for length in $(seq $((buffer - rest)) $((buffer + closing - rest))); do
     path=".$(printf '/%.0s' $(seq $((length - 1 - ${#short_path}))))$short_path"
     [ ${#path} = "$length" ] || { echo "path of ${#path} characters, meant $length"; exit 1; }
-    check 0 -cc four.cc -no four.no -s 2 -p 4 -d "$path"
+    check 0 -cc "$path" -no four.no -s 2 -p 4
 done
 exit $failed
