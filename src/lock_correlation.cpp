@@ -17,11 +17,6 @@ namespace {
 // at most 60000.
 static_assert(max_frames <= 60000, "the lag sums must fit in 64 bits");
 
-bool flag(const std::uint64_t* bits, int frame)
-{
-    return (bits[frame / 64] >> (frame % 64)) & 1;
-}
-
 typedef std::uint64_t two_words __attribute__((vector_size(16)));
 typedef std::uint64_t four_words __attribute__((vector_size(32)));
 
@@ -142,17 +137,15 @@ template <class vec>
 {
     const std::int64_t n = frames;
     const int words = (frames + 63) / 64;
-    std::int64_t locked = 0;
-    for (int w = 0; w < words; ++w)
-        locked += std::popcount(bits[w]);
+    const std::int64_t locked = locked_frames(bits, frames);
     if (locked == 0 || locked == n)
         return NAN;
     std::int64_t before = 0;      // S_t
     std::int64_t head = locked;   // S_{N-t}
     std::int64_t sum = 0;         // Σ D_t
     for (int t = 1; t < frames - 1; ++t) {
-        before += flag(bits, t - 1);
-        head -= flag(bits, frames - t);
+        before += frame_locked(bits, static_cast<std::uint32_t>(t - 1));
+        head -= frame_locked(bits, static_cast<std::uint32_t>(frames - t));
         std::int64_t d = n * n * locked_pairs<vec>(bits, words, t) - n * locked * (head + locked - before)
                          + (n - t) * locked * locked;
         if (d <= 0 && t > 3)
@@ -202,10 +195,7 @@ double log_ratio_error(double g, int locked, int frames)
 void error_estimate()
 {
     int frames = state.total_points;
-    int words = frames > 0 ? (frames + 63) / 64 : 0;
-    int locked = 0;
-    for (int w = 0; w < words; ++w)
-        locked += std::popcount(lock_bits[w]);
+    int locked = locked_frames(lock_bits, frames);
     if (frames < 1 || locked == 0 || locked == frames) {
         std::puts("Statistical inefficiency: not defined, every frame has the same lock state");
         std::puts("Trajectory energy error: not defined");

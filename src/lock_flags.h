@@ -14,7 +14,16 @@ extern std::uint64_t lock_bits[lock_words];
 // locked frames among frames 0 to total_points - 1.
 int pack_lock_flags();
 
+// Whether frame `frame` is locked in a table packed as lock_bits is.
+inline bool frame_locked(const std::uint64_t* bits, std::uint32_t frame)
+{
+    return (bits[frame >> 6] >> (frame & 63)) & 1;
+}
+
 inline bool frame_locked(std::uint32_t frame)
 {
-    return (lock_bits[frame >> 6] >> (frame & 63)) & 1;
+    return frame_locked(lock_bits, frame);
 }
+
+// The locked frames among frames 0 to frames - 1 of a table packed as lock_bits is.
+int locked_frames(const std::uint64_t* bits, int frames);
