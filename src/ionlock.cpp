@@ -9,6 +9,7 @@
 #include "bootstrap_threads.h"
 #include "lock_correlation.h"
 #include "lock_stats.h"
+#include "out_of_memory.h"
 #include "output_file.h"
 #include "run_state.h"
 #include "series_reader.h"
@@ -203,6 +204,7 @@ int finish(int status)
 int main(int argc, char** argv)
 {
     ignore_file_size_signal();
+    install_out_of_memory_handler();
     std::printf("Starting program '%s'\n", argc > 0 ? argv[0] : "");
 
     std::printf("\n1) Zeroing");
