@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "lock_flags.h"
 #include "lock_stats.h"
@@ -13,10 +14,11 @@
 namespace {
 
 // Each term 2·D_t / (N·L·(N − L)) lies within ±2, so |D_t| <= N·L·(N − L) <= N³/4, the parts of
-// D_t stay within 2·N³, and 2·Σ D_t over fewer than N lags within N⁴/2: below 2^63 while N is
-// at most 60000.
-static_assert(max_frames <= 60000, "the lag sums must fit in 64 bits");
+// D_t stay within 2·N³, and 2·Σ D_t over fewer than N lags within N⁴/2: below 2^127 for any
+// series a file may hold, and below 2^63 only up to 60000 frames, hence the 128-bit sums.
+static_assert(static_cast<double>(max_series_values) < 1e9, "the lag sums must fit in 128 bits");
 
+__extension__ typedef __int128 wide;
 typedef std::uint64_t two_words __attribute__((vector_size(16)));
 typedef std::uint64_t four_words __attribute__((vector_size(32)));
 
@@ -135,24 +137,24 @@ template <class vec>
 template <class vec>
 [[gnu::always_inline]] inline double inefficiency_in_lanes(const std::uint64_t* bits, int frames)
 {
-    const std::int64_t n = frames;
+    const wide n = frames;
     const int words = (frames + 63) / 64;
-    const std::int64_t locked = locked_frames(bits, frames);
+    const wide locked = locked_frames(bits, frames);
     if (locked == 0 || locked == n)
         return NAN;
-    std::int64_t before = 0;      // S_t
-    std::int64_t head = locked;   // S_{N-t}
-    std::int64_t sum = 0;         // Σ D_t
+    wide before = 0;      // S_t
+    wide head = locked;   // S_{N-t}
+    wide sum = 0;         // Σ D_t
     for (int t = 1; t < frames - 1; ++t) {
         before += frame_locked(bits, static_cast<std::uint32_t>(t - 1));
         head -= frame_locked(bits, static_cast<std::uint32_t>(frames - t));
-        std::int64_t d = n * n * locked_pairs<vec>(bits, words, t) - n * locked * (head + locked - before)
-                         + (n - t) * locked * locked;
+        wide d = n * n * locked_pairs<vec>(bits, words, t) - n * locked * (head + locked - before)
+                 + (n - t) * locked * locked;
         if (d <= 0 && t > 3)
             break;
         sum += d;
     }
-    const std::int64_t scale = n * locked * (n - locked);
+    const wide scale = n * locked * (n - locked);
     double g = static_cast<double>(scale + 2 * sum) / static_cast<double>(scale);
     return g > 1.0 ? g : 1.0;
 }
@@ -192,26 +194,122 @@ double log_ratio_error(double g, int locked, int frames)
     return std::sqrt(g * n / (l * (n - l)));
 }
 
-void error_estimate()
+error_verdict judge_error(double locked_samples, double unlocked_samples)
 {
-    int frames = state.total_points;
-    int locked = locked_frames(lock_bits, frames);
-    if (frames < 1 || locked == 0 || locked == frames) {
-        std::puts("Statistical inefficiency: not defined, every frame has the same lock state");
-        std::puts("Trajectory energy error: not defined");
-        return;
-    }
-    double g = statistical_inefficiency(lock_bits, frames);
-    std::printf("Statistical inefficiency: %.1f frames; effective frames: %.0f of %i\n", g, frames / g, frames);
-    double locked_samples = locked / g;
-    double unlocked_samples = (frames - locked) / g;
-    // Below a handful of independent visits to each state the delta method's error is itself
-    // meaningless: the energy could be off by more than it says.
-    if (locked_samples < 5 || unlocked_samples < 5) {
-        std::printf("Trajectory energy error: not enough independent frames (%.1f locked, %.1f unlocked; 5 of each needed)\n",
+    // Measured on simulated lock series: with fewer than 2 independent visits of a state the
+    // error covers the truth about half as often as it claims; from 2 up it is close.
+    if (locked_samples < 2 || unlocked_samples < 2)
+        return error_verdict::refused;
+    if (locked_samples < 5 || unlocked_samples < 5)
+        return error_verdict::cautioned;
+    return error_verdict::given;
+}
+
+range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool with_error)
+{
+    range_estimate e{};
+    e.frames = range.count;
+    e.locked = locked_frames(bits, range);
+    e.energy = energy_of(e.locked, e.frames);
+    e.g = e.locked_samples = e.unlocked_samples = e.error = NAN;
+    e.verdict = error_verdict::not_defined;
+    if (!with_error || e.frames < 1 || e.locked == 0 || e.locked == e.frames)
+        return e;
+    // The correlation reads the range from bit 0, with nothing after its last frame.
+    std::vector<std::uint64_t> own;
+    copy_range(bits, range, own);
+    e.g = statistical_inefficiency(own.data(), e.frames);
+    e.locked_samples = e.locked / e.g;
+    e.unlocked_samples = (e.frames - e.locked) / e.g;
+    e.verdict = judge_error(e.locked_samples, e.unlocked_samples);
+    if (e.verdict != error_verdict::refused)
+        e.error = std::fabs(energy_factor()) * log_ratio_error(e.g, e.locked, e.frames);
+    return e;
+}
+
+namespace {
+
+void print_not_defined()
+{
+    std::puts("Statistical inefficiency: not defined, every frame has the same lock state");
+    std::puts("Trajectory energy error: not defined");
+}
+
+// The error line, or why there is none, and the caution where the error is itself uncertain.
+void print_error(error_verdict verdict, double error, double locked_samples, double unlocked_samples)
+{
+    if (verdict == error_verdict::refused) {
+        std::printf("Trajectory energy error: not enough independent frames (%.1f locked, %.1f unlocked; 2 of each needed)\n",
                     locked_samples, unlocked_samples);
         return;
     }
-    double error = std::fabs(energy_factor()) * log_ratio_error(g, locked, frames);
     std::printf("Trajectory energy error: +- %.2f ccal/mol\n", error / 1000);
+    if (verdict == error_verdict::cautioned)
+        std::puts("Caution: fewer than 5 independent frames in one state; the error is itself uncertain by half or more");
+}
+
+bool has_error(const range_estimate& e)
+{
+    return e.verdict == error_verdict::given || e.verdict == error_verdict::cautioned;
+}
+
+// A run that has not converged, or started away from equilibrium, gives halves that differ by
+// more than their errors.
+void print_halves()
+{
+    const range_estimate* h = results.halves;
+    if (!has_error(h[0]) || !has_error(h[1])) {
+        std::printf("Halves: %.2f and %.2f ccal/mol; the error of a half is not defined\n", h[0].energy / 1000,
+                    h[1].energy / 1000);
+        return;
+    }
+    double z = std::fabs(h[0].energy - h[1].energy) / std::sqrt(h[0].error * h[0].error + h[1].error * h[1].error);
+    std::printf("Halves: %.2f +- %.2f and %.2f +- %.2f ccal/mol, %.1f standard errors apart\n", h[0].energy / 1000,
+                h[0].error / 1000, h[1].energy / 1000, h[1].error / 1000, z);
+    if (z > 2)
+        std::puts("The halves differ more than their errors allow: the run may not have converged");
+}
+
+void print_one_trajectory()
+{
+    const range_estimate& e = results.whole;
+    if (e.verdict == error_verdict::not_defined) {
+        print_not_defined();
+        return;
+    }
+    std::printf("Statistical inefficiency: %.1f frames; effective frames: %.0f of %i\n", e.g, e.frames / e.g, e.frames);
+    print_error(e.verdict, e.error, e.locked_samples, e.unlocked_samples);
+    if (has_error(e))
+        print_halves();
+}
+
+void print_replicas()
+{
+    const combined_error& c = results.combined;
+    if (c.verdict == error_verdict::not_defined) {
+        print_not_defined();
+    } else {
+        std::printf("Statistical inefficiency: combined over %i replicas; effective frames: %.0f of %i\n",
+                    static_cast<int>(results.replicas.size()), c.effective_frames, results.whole.frames);
+        print_error(c.verdict, c.sigma, c.locked_samples, c.unlocked_samples);
+    }
+    const replica_test& t = results.test;
+    if (!t.defined) {
+        std::puts("Replicas against their errors: not defined");
+        return;
+    }
+    std::printf("Replicas against their errors: chi-square %.1f on %i degrees of freedom, p = %.3f\n", t.chi_square,
+                t.degrees_of_freedom, t.p_value);
+    if (t.p_value < 0.05)
+        std::puts("The replicas differ more than their errors allow: quote the replica error");
+}
+
+}  // namespace
+
+void error_estimate()
+{
+    if (results.replicas.empty())
+        print_one_trajectory();
+    else
+        print_replicas();
 }

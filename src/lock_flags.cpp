@@ -1,23 +1,60 @@
-// Packing the lock criterion's verdicts into bits.
+// The lock criterion, and its verdicts packed into bits.
 #include "lock_flags.h"
 
 #include <bit>
 
-#include "lock_stats.h"
+std::vector<std::uint64_t> lock_bits;
+std::vector<frame_range> kept_series;
+int kept_frames;
 
-std::uint64_t lock_bits[lock_words];
+bool is_locked(const double frame[2])
+{
+    // A NaN distance or reference fails the comparison, so it never locks a frame. Both
+    // comparisons are made, without a branch between them, so that loops over frames vectorize.
+    return (frame[0] <= state.cc_ref) & (frame[1] <= state.no_ref);
+}
+
+namespace {
+
+// Sets the bits of frames `at` on for frames first to first + count - 1 of the frame table; the
+// words from at / 64 on hold nothing yet.
+void pack_range(int first, int count, int at)
+{
+    std::uint64_t* bits = lock_bits.data();
+    int frame = first;
+    int end = first + count;
+    // Up to the next whole word, a bit at a time; then whole words.
+    for (; frame < end && at % 64 != 0; ++frame, ++at)
+        bits[at / 64] |= static_cast<std::uint64_t>(is_locked(state.dist[frame])) << (at % 64);
+    for (; frame + 64 <= end; frame += 64, at += 64) {
+        std::uint64_t word = 0;
+        for (int bit = 0; bit < 64; ++bit)
+            word |= static_cast<std::uint64_t>(is_locked(state.dist[frame + bit])) << bit;
+        bits[at / 64] = word;
+    }
+    for (; frame < end; ++frame, ++at)
+        bits[at / 64] |= static_cast<std::uint64_t>(is_locked(state.dist[frame])) << (at % 64);
+}
+
+}  // namespace
 
 int pack_lock_flags()
 {
-    int frames = state.total_points > 0 ? state.total_points : 0;
-    for (int word = 0; word < lock_words; ++word) {
-        std::uint64_t bits = 0;
-        int first = word * 64;
-        for (int bit = 0; bit < 64 && first + bit < frames; ++bit)
-            bits |= static_cast<std::uint64_t>(is_locked(state.dist[first + bit])) << bit;
-        lock_bits[word] = bits;
+    std::vector<frame_range> series = state.series;
+    if (series.empty())
+        series.push_back({0, state.total_points > 0 ? state.total_points : 0});
+    int skip = state.first_frame > 0 ? state.first_frame : 0;
+    kept_series.clear();
+    kept_frames = 0;
+    for (const frame_range& s : series) {
+        int count = s.count > skip ? s.count - skip : 0;
+        kept_series.push_back({kept_frames, count});
+        kept_frames += count;
     }
-    return locked_frames(lock_bits, frames);
+    lock_bits.assign(static_cast<std::size_t>(kept_frames) / 64 + 1, 0);
+    for (std::size_t r = 0; r < series.size(); ++r)
+        pack_range(series[r].first + skip, kept_series[r].count, kept_series[r].first);
+    return locked_frames(lock_bits.data(), kept_frames);
 }
 
 int locked_frames(const std::uint64_t* bits, int frames)
@@ -26,4 +63,38 @@ int locked_frames(const std::uint64_t* bits, int frames)
     for (int word = 0; word < (frames + 63) / 64; ++word)
         locked += std::popcount(bits[word]);
     return locked;
+}
+
+int locked_frames(const std::uint64_t* bits, frame_range range)
+{
+    if (range.count <= 0)
+        return 0;
+    int end = range.first + range.count;
+    int last_word = (end - 1) / 64;
+    int locked = 0;
+    for (int w = range.first / 64; w <= last_word; ++w) {
+        std::uint64_t word = bits[w];
+        if (w == range.first / 64)
+            word &= ~std::uint64_t{0} << (range.first % 64);
+        if (w == last_word && end % 64 != 0)
+            word &= (std::uint64_t{1} << (end % 64)) - 1;
+        locked += std::popcount(word);
+    }
+    return locked;
+}
+
+void copy_range(const std::uint64_t* bits, frame_range range, std::vector<std::uint64_t>& out)
+{
+    int words = range.count > 0 ? (range.count + 63) / 64 : 0;
+    out.assign(static_cast<std::size_t>(words) + 1, 0);
+    int shift = range.first % 64;
+    const std::uint64_t* from = bits + range.first / 64;
+    for (int w = 0; w < words; ++w) {
+        std::uint64_t word = from[w] >> shift;
+        if (shift != 0 && (range.first / 64 + w + 1) * 64 < range.first + range.count)
+            word |= from[w + 1] << (64 - shift);
+        out[static_cast<std::size_t>(w)] = word;
+    }
+    if (range.count % 64 != 0)
+        out[static_cast<std::size_t>(words - 1)] &= (std::uint64_t{1} << (range.count % 64)) - 1;
 }

@@ -1,17 +1,26 @@
-// The lock state of every frame, one bit a frame, as the bootstrap and the correlation read it.
+// The lock criterion and the lock state of every frame kept, one bit a frame, as stage 3, the
+// bootstrap and the correlation read it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "run_state.h"
 
-inline constexpr int lock_words = (max_frames + 63) / 64;
+// Whether a frame of the frame table holds the ionic lock under the current references.
+bool is_locked(const double frame[2]);
 
-// Bit i % 64 of word i / 64 is set where frame i is locked; bits from the frame count up are 0.
-// 50000 frames take 6.25 KB, which stays in the first-level cache while the frames are drawn.
-extern std::uint64_t lock_bits[lock_words];
+// The frames kept of every series (those from first_frame on), back to back: bit i % 64 of
+// word i / 64 is set where kept frame i is locked; the bits past the last frame are 0. 50000
+// frames take a few kilobytes, which stay in the first-level cache while the frames are drawn.
+extern std::vector<std::uint64_t> lock_bits;
+// Per series of state.series, in order, its kept frames in lock_bits.
+extern std::vector<frame_range> kept_series;
+// All frames kept: the trajectory that stage 3 counts and the bootstrap draws from.
+extern int kept_frames;
 
-// Fills lock_bits from the frame table under the current references; returns the number of
-// locked frames among frames 0 to total_points - 1.
+// Fills lock_bits and kept_series from the frame table's series under the current references
+// and first_frame; without series, the frames 0 to total_points - 1 are the one series.
+// Returns the number of locked frames kept.
 int pack_lock_flags();
 
 // Whether frame `frame` is locked in a table packed as lock_bits is.
@@ -22,8 +31,14 @@ inline bool frame_locked(const std::uint64_t* bits, std::uint32_t frame)
 
 inline bool frame_locked(std::uint32_t frame)
 {
-    return frame_locked(lock_bits, frame);
+    return frame_locked(lock_bits.data(), frame);
 }
 
 // The locked frames among frames 0 to frames - 1 of a table packed as lock_bits is.
 int locked_frames(const std::uint64_t* bits, int frames);
+// The locked frames of a range of such a table, which may start and end inside a word.
+int locked_frames(const std::uint64_t* bits, frame_range range);
+
+// The flags of a range of such a table, shifted to start at bit 0 of bits[0], the bits past
+// its end 0: the form the correlation reads.
+void copy_range(const std::uint64_t* bits, frame_range range, std::vector<std::uint64_t>& out);

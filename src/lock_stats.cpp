@@ -52,13 +52,6 @@ std::uint32_t frame_of(std::uint32_t r, std::uint64_t reciprocal, std::uint32_t 
 
 }  // namespace
 
-bool is_locked(const double frame[2])
-{
-    // A NaN distance or reference fails the comparison, so it never locks a frame. Both
-    // comparisons are made, without a branch between them, so that loops over frames vectorize.
-    return (frame[0] <= state.cc_ref) & (frame[1] <= state.no_ref);
-}
-
 double energy_factor()
 {
     return state.temp * -gas_constant;
@@ -69,19 +62,88 @@ double energy_of(int locked, int total)
     return std::log(lock_ratio(locked, total)) * energy_factor();
 }
 
+trajectory_results results;
+
+void estimate_trajectory(bool with_error)
+{
+    pack_lock_flags();
+    const std::uint64_t* bits = lock_bits.data();
+    results = {};
+    results.with_error = with_error;
+    bool replicas = !state.series.empty();
+    // A g over replicas joined end to end would correlate frames of different runs.
+    results.whole = estimate_range(bits, {0, kept_frames}, with_error && !replicas);
+    if (!replicas) {
+        if (with_error && results.whole.verdict != error_verdict::not_defined
+            && results.whole.verdict != error_verdict::refused) {
+            int half = kept_frames / 2;
+            results.halves[0] = estimate_range(bits, {0, half}, true);
+            results.halves[1] = estimate_range(bits, {half, kept_frames - half}, true);
+        }
+        return;
+    }
+    for (const frame_range& range : kept_series)
+        results.replicas.push_back(estimate_range(bits, range, with_error));
+    results.spread = replica_spread_error(results.replicas, results.whole.energy, energy_factor());
+    if (with_error) {
+        results.combined = replica_combined_error(results.replicas, energy_factor());
+        results.test = test_replicas(results.replicas);
+    }
+}
+
+namespace {
+
+void print_replica_table()
+{
+    std::printf("Replica   Frames   Locked   Energy%s\n", results.with_error ? "    Error         g" : "");
+    int number = 0;
+    for (const range_estimate& r : results.replicas) {
+        std::printf("%7i  %7i  %7i   %6.2f", ++number, r.frames, r.locked, r.energy / 1000);
+        if (results.with_error) {
+            bool error = r.verdict == error_verdict::given || r.verdict == error_verdict::cautioned;
+            if (error)
+                std::printf("   %6.2f", r.error / 1000);
+            else
+                std::printf("   %6s", "-");
+            if (std::isfinite(r.g))
+                std::printf("%10.1f", r.g);
+            else
+                std::printf("%10s", "-");
+        }
+        std::putchar('\n');
+    }
+}
+
+void print_spread_error()
+{
+    const spread_error& e = results.spread;
+    if (e.undefined != nullptr) {
+        std::printf("Replica error: not defined (%s)\n", e.undefined);
+        return;
+    }
+    std::printf("Replica error: +- %.2f ccal/mol from %i replicas; 95 %% interval %.2f to %.2f\n", e.sigma / 1000,
+                static_cast<int>(results.replicas.size()), e.low / 1000, e.high / 1000);
+}
+
+}  // namespace
+
 void calc()
 {
-    int locked = pack_lock_flags();
-    std::printf("Ionic lock exists: %4i from %4i ns\n", locked, state.total_points);
-    std::printf("Initial trajectory energy: %5.2f ccal/mol\n", energy_of(locked, state.total_points) / 1000);
+    bool replicas = !state.series.empty();
+    if (replicas)
+        print_replica_table();
+    std::printf("Ionic lock exists: %4i from %4i ns\n", results.whole.locked, results.whole.frames);
+    std::printf("Initial trajectory energy: %5.2f ccal/mol\n", results.whole.energy / 1000);
+    if (replicas)
+        print_spread_error();
 }
 
 void start_bootstrap()
 {
     // The reader refuses an empty series; should none be read, nothing is drawn.
-    frames.count = state.total_points > 0 ? static_cast<std::uint32_t>(state.total_points) : 0;
-    frames.reciprocal = frames.count > 0 ? UINT64_MAX / frames.count + 1 : 0;
     pack_lock_flags();
+    frames.count = static_cast<std::uint32_t>(kept_frames);
+    frames.reciprocal = frames.count > 0 ? UINT64_MAX / frames.count + 1 : 0;
     frames.started = true;
 #ifdef __GLIBC__
     start_draws(serial_draws);
@@ -103,12 +165,13 @@ void count_range(int first, int last, draw_sequence& draws, std::atomic<std::uin
 {
     std::uint64_t reciprocal = frames.reciprocal;
     std::uint32_t count = frames.count;
+    const std::uint64_t* bits = lock_bits.data();
     for (int resample_no = first; resample_no < last; ++resample_no) {
         int locked = 0;
         for (long long left = state.points_in_model; left > 0; left -= report_draws) {
             long long part = left < report_draws ? left : report_draws;
-            for_each_draw(draws, part, [reciprocal, count, &locked](std::uint32_t value) {
-                locked += frame_locked(frame_of(value, reciprocal, count));
+            for_each_draw(draws, part, [reciprocal, count, bits, &locked](std::uint32_t value) {
+                locked += frame_locked(bits, frame_of(value, reciprocal, count));
             });
             // Only this thread writes the count: a plain store, no locked addition.
             drawn.store(drawn.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(part),

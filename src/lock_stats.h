@@ -2,9 +2,10 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
-// Whether a frame of the frame table holds the ionic lock under the current references.
-bool is_locked(const double frame[2]);
+#include "lock_correlation.h"
+#include "replica_stats.h"
 
 // cal/mol per unit of ln K at the current temperature: temp × −1.99.
 double energy_factor();
@@ -19,6 +20,21 @@ struct energy_spread {
 // Mean and standard deviation of the energies of the resamples' lock counts.
 energy_spread resampled_energy();
 
+// What stage 3 finds, for calc(), error_estimate() and the summary to print.
+struct trajectory_results {
+    bool with_error;                       // -e: the g and errors below are computed
+    range_estimate whole;                  // every frame kept, as one trajectory
+    std::vector<range_estimate> replicas;  // per replica of -rep, in order; empty without
+    range_estimate halves[2];              // with -e and without replicas: frames 0 to N/2 - 1, the rest
+    spread_error spread;                   // with replicas
+    combined_error combined;               // with replicas and -e
+    replica_test test;                     // with replicas and -e
+};
+extern trajectory_results results;
+
+// Packs the lock flags of the frames kept and fills `results` from them.
+void estimate_trajectory(bool with_error);
+// The table of replicas, the count and energy over all frames kept, and the replica error.
 void calc();
 
 // Fixes what the bootstrap draws from: the frame count and the lock flags of the frame table

@@ -1,12 +1,21 @@
 // The one record that every stage of a run reads and writes.
 #pragma once
+#include <vector>
 
-inline constexpr int max_frames = 50000;
+// A series file holds at most this many values; all replicas together at most max_frames.
+inline constexpr int max_series_values = 1'000'000;
+inline constexpr int max_frames = 10'000'000;
 inline constexpr int max_resamples = 50000;
 
 // Columns of a frame in the frame table.
 inline constexpr int cc_column = 0;
 inline constexpr int no_column = 1;
+
+// A stretch of frames: a replica, the one trajectory of -cc and -no, or a half of one.
+struct frame_range {
+    int first;  // its first frame
+    int count;  // its frames
+};
 
 struct run_state {
     double cc_ref;                      // C-C reference distance, Å
@@ -15,7 +24,12 @@ struct run_state {
     int points;                         // number of bootstrap resamples
     int points_in_model;                // frames drawn per resample
     int total_points;                   // frames in the trajectory: those of the series file read last
-    double dist[max_frames][2];         // per frame: C-C distance, then N-O distance, Å
+    int first_frame;                    // -from: the frames before it are dropped from every series
+    // Per frame: C-C distance, then N-O distance, Å; grown by reserve_frames as series are read.
+    double (*dist)[2];
+    // The trajectories the frame table holds, in the order given: the one of -cc and -no, or the
+    // replicas of -rep, back to back. Stage 3 and later see them through the lock flags.
+    std::vector<frame_range> series;
     int distrib_exists[max_resamples];  // per resample: locked frames among its draws
 };
 

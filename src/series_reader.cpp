@@ -2,7 +2,6 @@
 #include "series_reader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <system_error>
 
 #include "decimal_fast_path.h"
+#include "frame_table.h"
 #include "run_state.h"
 
 namespace {
@@ -112,23 +112,6 @@ bool could_begin_number(const char* p, const char* end)
     std::exit(1);
 }
 
-// The frames that a file of this size can fill, faulted in by one call before its values
-// arrive rather than a page at a time as they do: in a virtual machine a fault costs
-// microseconds. A value takes two bytes at least, a digit and a separator. Where the kernel
-// doesn't know the call the pages fault in as they are written, as before.
-void prefault_frames(off_t file_size)
-{
-#ifdef MADV_POPULATE_WRITE
-    std::size_t frames = std::min(static_cast<std::size_t>(max_frames), static_cast<std::size_t>(file_size) / 2 + 1);
-    auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto begin = reinterpret_cast<std::uintptr_t>(&state.dist[0]) & ~(page - 1);
-    auto end = reinterpret_cast<std::uintptr_t>(&state.dist[frames]);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    static_cast<void>(file_size);
-#endif
-}
-
 // Reads until count bytes are in or the file ends, in as few calls as the file allows: one for
 // a regular file, more for a pipe. Returns the bytes read, or -1 on a read error.
 long read_chunk(int fd, char* data, std::size_t count)
@@ -155,6 +138,11 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     // Counters in locals: the conversions are calls the compiler can't see through.
     long long line = parse.line;
     int count = parse.count;
+    // The values this file may still hold, and the frames made for them so far.
+    const int limit = std::min(max_series_values, max_frames - parse.first);
+    auto room_made = [&] { return std::min(limit, reserved_frames() - parse.first); };
+    reserve_frames(std::min(parse.first + count + 1, max_frames));
+    int room = room_made();
     const char* end = data + len;
     const char* pos = data;
     for (;;) {
@@ -182,11 +170,15 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
             parse.bad_line = line;
             break;
         }
-        if (count == max_frames) {
-            parse.too_many = true;
-            break;
+        if (count == room) {
+            if (count == limit) {
+                (count == max_series_values ? parse.too_many : parse.table_full) = true;
+                break;
+            }
+            reserve_frames(parse.first + count + 1);
+            room = room_made();
         }
-        state.dist[count][parse.column] = value;
+        state.dist[parse.first + count][parse.column] = value;
         ++count;
         pos = stop;
     }
@@ -195,7 +187,7 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     return static_cast<std::size_t>(pos - data);
 }
 
-void reading(const char* file_name, int column)
+int reading_at(const char* file_name, int column, int first)
 {
     // read(2) straight into the chunk: stdio would split every other chunk into a large read
     // and one of 4 KiB through a buffer of its own.
@@ -213,12 +205,19 @@ void reading(const char* file_name, int column)
         exit_refused();
     }
 
-    if (known && S_ISREG(info.st_mode))
-        prefault_frames(info.st_size);
+    // A value takes two bytes at least, a digit and a separator: the frames a file of this size
+    // can fill are made at once.
+    if (known && S_ISREG(info.st_mode)) {
+        long long most = std::min<long long>(max_series_values, info.st_size / 2 + 1);
+        reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)), first, true);
+    } else {
+        reserve_frames(first + 1);
+    }
 
     static char buffer[chunk_size + 1];
     series_parse parse;
     parse.column = column;
+    parse.first = first;
     std::size_t kept = 0;
     bool read_failed = false;
     long long too_long_line = 0;
@@ -241,8 +240,10 @@ void reading(const char* file_name, int column)
         if (kept == chunk_size) {
             if (!could_begin_number(buffer + used, buffer + len))
                 parse.bad_line = parse.line;
-            else if (parse.count == max_frames)
+            else if (parse.count == max_series_values)
                 parse.too_many = true;
+            else if (first + parse.count == max_frames)
+                parse.table_full = true;
             else
                 too_long_line = parse.line;
             break;
@@ -254,7 +255,9 @@ void reading(const char* file_name, int column)
     if (read_failed)
         std::printf("File '%s' can't be read\n", file_name);
     else if (parse.too_many)
-        std::printf("File '%s' has more than 50000 values\n", file_name);
+        std::printf("File '%s' has more than %i values\n", file_name, max_series_values);
+    else if (parse.table_full)
+        std::printf("File '%s' takes the replicas past %i frames\n", file_name, max_frames);
     else if (too_long_line != 0)
         std::printf("File '%s' has a value longer than %zu characters on line %lli\n", file_name,
                     max_value_length, too_long_line);
@@ -263,9 +266,12 @@ void reading(const char* file_name, int column)
     else if (parse.count == 0)
         // An empty series would leave later stages a frame count of 0 to divide by.
         std::printf("File '%s' has no values\n", file_name);
-    else {
-        state.total_points = parse.count;
-        return;
-    }
+    else
+        return parse.count;
     exit_refused();
+}
+
+void reading(const char* file_name, int column)
+{
+    state.total_points = reading_at(file_name, column, 0);
 }

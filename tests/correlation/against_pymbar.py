@@ -11,6 +11,7 @@ are missing.
 
 usage: against_pymbar.py IONLOCK INEFFICIENCY_OF EXAMPLES_DIR
 """
+import math
 import os
 import subprocess
 import sys
@@ -51,17 +52,55 @@ def write_series(directory, x):
     return cc, no
 
 
+def energy(locked, n):
+    """The energy of a lock count at 313 K, ccal/mol, with the report's infinities."""
+    if locked == 0:
+        return math.inf
+    if locked == n:
+        return -math.inf
+    return math.log(locked / (n - locked)) * 313.0 * -1.99 / 1000
+
+
+def error_of(x, g):
+    """The error of the energy, ccal/mol, or None where it is withheld (below 2 of each)."""
+    n = len(x)
+    locked = int(x.sum())
+    if locked / g < 2 or (n - locked) / g < 2:
+        return None
+    return 1.99 * 313.0 * np.sqrt(g * n / (locked * (n - locked))) / 1000
+
+
 def expected_lines(x, g):
-    """The two report lines of -e, as the report's rules make them from g."""
+    """The report lines of -e, as the report's rules make them from g, and the halves from
+    pymbar's g of each half."""
     n = len(x)
     locked = int(x.sum())
     lines = ["Statistical inefficiency: %.1f frames; effective frames: %.0f of %i" % (g, n / g, n)]
-    if locked / g < 5 or (n - locked) / g < 5:
+    error = error_of(x, g)
+    if error is None:
         lines.append("Trajectory energy error: not enough independent frames "
-                     "(%.1f locked, %.1f unlocked; 5 of each needed)" % (locked / g, (n - locked) / g))
-    else:
-        error = 1.99 * 313.0 * np.sqrt(g * n / (locked * (n - locked))) / 1000
-        lines.append("Trajectory energy error: +- %.2f ccal/mol" % error)
+                     "(%.1f locked, %.1f unlocked; 2 of each needed)" % (locked / g, (n - locked) / g))
+        return lines
+    lines.append("Trajectory energy error: +- %.2f ccal/mol" % error)
+    if locked / g < 5 or (n - locked) / g < 5:
+        lines.append("Caution: fewer than 5 independent frames in one state; "
+                     "the error is itself uncertain by half or more")
+    halves = (x[:n // 2], x[n // 2:])
+    energies = [energy(int(h.sum()), len(h)) for h in halves]
+    errors = []
+    for h in halves:
+        if 0 < h.sum() < len(h):
+            errors.append(error_of(h, timeseries.statisticalInefficiency(h.astype(float), fast=False, mintime=3)))
+        else:
+            errors.append(None)
+    if None in errors:
+        lines.append("Halves: %.2f and %.2f ccal/mol; the error of a half is not defined" % tuple(energies))
+        return lines
+    z = abs(energies[0] - energies[1]) / math.sqrt(errors[0] ** 2 + errors[1] ** 2)
+    lines.append("Halves: %.2f +- %.2f and %.2f +- %.2f ccal/mol, %.1f standard errors apart"
+                 % (energies[0], errors[0], energies[1], errors[1], z))
+    if z > 2:
+        lines.append("The halves differ more than their errors allow: the run may not have converged")
     return lines
 
 
@@ -74,7 +113,9 @@ def check(name, x, cc, no):
             failures.append("%s: g = %.17g by the %s path, pymbar %.17g" % (name, g, path, reference))
     report = subprocess.run([ionlock, "-cc", cc, "-no", no, "-e", "-s", "1", "-p", "1"],
                             capture_output=True, text=True).stdout.splitlines()
-    got = [line for line in report if line.startswith(("Statistical inefficiency:", "Trajectory energy error:"))]
+    got = [line for line in report
+           if line.startswith(("Statistical inefficiency:", "Trajectory energy error:", "Caution:", "Halves:",
+                               "The halves differ"))]
     want = expected_lines(x, reference)
     if got != want:
         failures.append("%s: the report says %s, pymbar's g gives %s" % (name, got, want))

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     reading(argv[1], cc_column);
     reading(argv[2], no_column);
     pack_lock_flags();
-    std::printf("%.17g %.17g\n", statistical_inefficiency(lock_bits, state.total_points),
-                statistical_inefficiency_baseline(lock_bits, state.total_points));
+    std::printf("%.17g %.17g\n", statistical_inefficiency(lock_bits.data(), state.total_points),
+                statistical_inefficiency_baseline(lock_bits.data(), state.total_points));
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "bootstrap_threads.h"
 #include "lock_stats.h"
+#include "frame_table.h"
 #include "run_state.h"
 
 namespace {
@@ -25,6 +26,7 @@ protected:
 void fill_frames(int frames)
 {
     state.total_points = frames;
+    reserve_frames(frames);
     for (int i = 0; i < frames; ++i) {
         bool locked = (i / 3 + i / 17) % 2 == 0;
         state.dist[i][cc_column] = locked ? 8.0 : 12.0;
@@ -48,7 +50,7 @@ TEST_F(bootstrap_threads_test, any_number_of_threads_gives_the_counts_of_the_loo
 {
     // Each at least threaded_draws draws, so that the threads are started.
     const split_case cases[] = {
-        {"the example's size", max_frames, 5000, 2000},
+        {"the example's size", 50000, 5000, 2000},
         {"resamples that don't split evenly", 1000, 101, 99'011},
         {"fewer resamples than threads", 7, 3, 3'333'334},
         {"resamples longer than a block of draws", 4096, 2000, 5001},

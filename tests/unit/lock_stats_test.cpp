@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame_table.h"
+#include "lock_flags.h"
 #include "lock_stats.h"
 #include "run_state.h"
 
@@ -16,6 +18,7 @@ protected:
     {
         state = run_state{};
         zeroing();
+        reserve_frames(1);
     }
 };
 
@@ -167,8 +170,8 @@ TEST_F(lock_stats, the_counts_are_those_of_rand_modulo_the_frame_count)
         {"seven frames", 7, 10, 1000},
         {"a thousand frames", 1000, 30, 250},
         {"a power of two", 4096, 20, 500},
-        {"one short of the table", max_frames - 1, 20, 2000},
-        {"the whole table", max_frames, 20, 2000},
+        {"one short of the longest series", max_series_values - 1, 20, 2000},
+        {"the longest series", max_series_values, 20, 2000},
         {"no draws", 1000, 5, 0},
         {"a negative draw count", 1000, 5, -3},
     };
@@ -177,6 +180,7 @@ TEST_F(lock_stats, the_counts_are_those_of_rand_modulo_the_frame_count)
         state.total_points = c.frames;
         state.points = c.points;
         state.points_in_model = c.points_in_model;
+        reserve_frames(c.frames);
         // Locked in runs of varying length, with NaN distances among the unlocked frames.
         for (int i = 0; i < c.frames; ++i) {
             bool locked = (i / 3 + i / 17) % 2 == 0 || c.frames == 1;

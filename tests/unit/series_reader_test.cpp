@@ -157,21 +157,34 @@ TEST_F(series_reader, reads_nan_and_subnormals_as_strtod_does)
     EXPECT_EQ(state.dist[3][0], 4.9e-324);
 }
 
-TEST_F(series_reader, holds_as_many_values_as_the_frame_table_and_refuses_one_more)
+TEST_F(series_reader, holds_as_many_values_as_a_series_may_and_refuses_one_more)
 {
     std::string text;
-    for (int k = 0; k < max_frames; ++k)
+    for (int k = 0; k < max_series_values; ++k)
         text += "1\n";
     series_parse full;
     parse_series(full, text.c_str(), text.size(), true);
-    EXPECT_EQ(full.count, max_frames);
+    EXPECT_EQ(full.count, max_series_values);
     EXPECT_FALSE(full.too_many);
 
     text += "2\n";
     series_parse over;
     parse_series(over, text.c_str(), text.size(), true);
     EXPECT_TRUE(over.too_many);
-    EXPECT_EQ(over.count, max_frames);
+    EXPECT_EQ(over.count, max_series_values);
+}
+
+// Replicas fill the frames after those before them; all of them together hold max_frames.
+TEST_F(series_reader, a_series_that_would_take_the_replicas_past_the_table_is_refused)
+{
+    std::string text = "1\n2\n3\n";
+    series_parse last;
+    last.first = max_frames - 2;
+    parse_series(last, text.c_str(), text.size(), true);
+    EXPECT_TRUE(last.table_full);
+    EXPECT_FALSE(last.too_many);
+    EXPECT_EQ(last.count, 2);
+    EXPECT_EQ(state.dist[max_frames - 1][0], 2.0);
 }
 
 // A shorter series read into a column that a longer one filled: the new values replace the old
@@ -193,7 +206,7 @@ TEST_F(series_reader, shorter_series_overwrites_the_start_of_a_longer_one)
 TEST_F(series_reader, every_value_read_is_the_one_strtod_reads_in_pieces_of_any_size)
 {
     std::vector<std::string> tokens = number_tokens();
-    ASSERT_LT(tokens.size(), static_cast<std::size_t>(max_frames));
+    ASSERT_LT(tokens.size(), static_cast<std::size_t>(max_series_values));
     std::string text;
     std::vector<double> expected;
     for (std::size_t i = 0; i < tokens.size(); ++i) {

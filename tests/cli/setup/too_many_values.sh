@@ -1,2 +1,2 @@
-# One value more than the frame table holds.
-seq 50001 | sed 's/$/.5/' > many.no
+# One value more than a series file may hold.
+seq 1000001 | sed 's/$/.5/' > many.no

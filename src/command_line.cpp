@@ -1,0 +1,243 @@
+// The command line: the option chain, the checks of what it read, the help and the echo.
+#include "command_line.h"
+
+#include <errno.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "run_state.h"
+#include "series_reader.h"
+
+namespace {
+
+// An argument names an option when it starts with the option's characters: -sim is -s.
+bool matches(const char* arg, const char* option)
+{
+    return std::strncmp(arg, option, std::strlen(option)) == 0;
+}
+
+// atoi has no defined result outside int's range; refuse such a count rather than guess.
+bool to_count(const char* text, int& count)
+{
+    errno = 0;
+    long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return false;
+    count = static_cast<int>(value);
+    return true;
+}
+
+void print_help()
+{
+    std::puts("Usage: ionlock -cc FILENAME -no FILENAME [ -ref REF_C-C REF_N-0 ] [ -s NUM_OF_SIMULATION ] "
+              "[ -p POINTS_IN_SIMULATION ] [ -t TEMPERATURE ] [ -d FILENAME ] [ -e ] [ -rep CC_FILE NO_FILE ] "
+              "[ -from FRAME ] [ -h ]\n");
+    std::puts("  -cc    - input file with C-C distance");
+    std::puts("  -no    - input file with N-O distance");
+    std::puts("  -ref   - reference distance, A. Default is 9.0 and 3.0 A");
+    std::puts("  -s     - number of simulation for distribution. Default is 300");
+    std::puts("  -p     - number of points in distribution simulation. Default is 250");
+    std::puts("  -t     - temperature, K. Default is 313 K");
+    std::printf("  -d     - print distribution in file %%FILENAME%%\n");
+    std::puts("  -e     - estimate the error of the trajectory energy from correlated frames");
+    std::puts("  -rep   - a replica: its C-C and its N-O distance files; may be repeated");
+    std::puts("  -from  - skip the frames before frame FRAME, counted from 0, of every series");
+    std::puts("  -h     - show this help and exit");
+    std::puts("  --version - show the version and exit");
+}
+
+void read_series(const char* file_name, int column, driver_state& driver)
+{
+    std::printf("Reading file '%s'\n", file_name);
+    reading(file_name, column);
+    driver.series_path[column] = file_name;
+    driver.series_values[column] = state.total_points;
+}
+
+// A replica's frames follow those of the replica before it.
+void read_replica(const char* cc_name, const char* no_name, driver_state& driver)
+{
+    replica_files files{cc_name, no_name, 0, 0, driver.next_frame};
+    std::printf("Reading file '%s'\n", cc_name);
+    files.cc_values = reading_at(cc_name, cc_column, files.first);
+    std::printf("Reading file '%s'\n", no_name);
+    files.no_values = reading_at(no_name, no_column, files.first);
+    driver.next_frame += files.cc_values > files.no_values ? files.cc_values : files.no_values;
+    driver.replicas.push_back(files);
+}
+
+int different_lengths(const std::string& cc_path, const std::string& no_path, int n_cc, int n_no)
+{
+    std::printf("Files '%s' and '%s' have different numbers of values: %i and %i\nExiting\n", cc_path.c_str(),
+                no_path.c_str(), n_cc, n_no);
+    return 1;
+}
+
+}  // namespace
+
+int usage_error()
+{
+    std::puts("Type 'ionlock -h' for help message\nExiting");
+    return 1;
+}
+
+// The option chain. Each test looks at the argument under the cursor as it stands when the test
+// runs, and a matched option leaves the cursor on its last value, so the tests after it in the
+// same pass see that value: -d -h takes -h as the path and then prints the help. --help and
+// --version, matched whole, come first in each pass, so that a value an option has taken is
+// never one of them; the flags come next, so that a value is never taken for one either.
+int read_arguments(int argc, char** argv, driver_state& driver)
+{
+    int i = 1;
+    // A value is taken only where one stands: nothing is read beyond the argument list.
+    auto lacks = [&](int values) { return i + values >= argc; };
+    auto missing = [&] {
+        std::printf("Value for option '%s' isn't set\n", argv[i]);
+        return usage_error();
+    };
+    auto out_of_range = [&] {
+        std::printf("Value for option '%s' is out of range\n", argv[i - 1]);
+        return usage_error();
+    };
+    while (i < argc) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            print_help();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("ionlock " IONLOCK_VERSION);
+            return 0;
+        }
+        if (matches(argv[i], "-e"))
+            driver.error_requested = true;
+        if (matches(argv[i], "-cc")) {
+            if (lacks(1))
+                return missing();
+            ++i;
+            read_series(argv[i], cc_column, driver);
+        }
+        if (matches(argv[i], "-no")) {
+            if (lacks(1))
+                return missing();
+            ++i;
+            read_series(argv[i], no_column, driver);
+        }
+        if (matches(argv[i], "-rep")) {
+            if (lacks(2))
+                return missing();
+            read_replica(argv[i + 1], argv[i + 2], driver);
+            i += 2;
+        }
+        if (matches(argv[i], "-ref")) {
+            if (lacks(2))
+                return missing();
+            state.cc_ref = std::atof(argv[i + 1]);
+            state.no_ref = std::atof(argv[i + 2]);
+            i += 2;
+        }
+        if (matches(argv[i], "-s")) {
+            if (lacks(1))
+                return missing();
+            ++i;
+            if (!to_count(argv[i], state.points))
+                return out_of_range();
+        }
+        if (matches(argv[i], "-p")) {
+            if (lacks(1))
+                return missing();
+            ++i;
+            if (!to_count(argv[i], state.points_in_model))
+                return out_of_range();
+        }
+        if (matches(argv[i], "-t")) {
+            if (lacks(1))
+                return missing();
+            ++i;
+            state.temp = std::atof(argv[i]);
+        }
+        if (matches(argv[i], "-d")) {
+            if (lacks(1))
+                return missing();
+            ++i;
+            driver.distr_requested = true;
+            driver.distr_path = argv[i];
+        }
+        if (matches(argv[i], "-from")) {
+            if (lacks(1))
+                return missing();
+            ++i;
+            driver.from_option = argv[i - 1];
+            // Whether it is below every series' frame count is known once all are read.
+            if (!to_count(argv[i], state.first_frame) || state.first_frame < 0)
+                return out_of_range();
+        }
+        if (matches(argv[i], "-h")) {
+            print_help();
+            return 0;
+        }
+        ++i;
+    }
+    return go_on;
+}
+
+// Both columns must be filled, and by series of one length: frames beyond the shorter series
+// would hold whatever an earlier file or none left there, and count as locked or not by chance.
+int check_arguments(driver_state& driver)
+{
+    bool pair = driver.series_values[cc_column] != 0 || driver.series_values[no_column] != 0;
+    if (!driver.replicas.empty() && pair) {
+        std::puts("Options -rep and -cc/-no can't be used together");
+        return usage_error();
+    }
+    int shortest = 0;
+    if (driver.replicas.empty()) {
+        int n_cc = driver.series_values[cc_column];
+        int n_no = driver.series_values[no_column];
+        if (n_cc == 0 || n_no == 0) {
+            std::puts("Input files aren't set");
+            return usage_error();
+        }
+        if (n_cc != n_no)
+            return different_lengths(driver.series_path[cc_column], driver.series_path[no_column], n_cc, n_no);
+        shortest = n_cc;
+    } else {
+        state.series.clear();
+        state.total_points = 0;
+        for (const replica_files& r : driver.replicas) {
+            if (r.cc_values != r.no_values)
+                return different_lengths(r.cc_path, r.no_path, r.cc_values, r.no_values);
+            state.series.push_back({r.first, r.cc_values});
+            state.total_points += r.cc_values;
+            if (shortest == 0 || r.cc_values < shortest)
+                shortest = r.cc_values;
+        }
+    }
+    if (!driver.from_option.empty() && state.first_frame >= shortest) {
+        std::printf("Value for option '%s' is out of range\n", driver.from_option.c_str());
+        return usage_error();
+    }
+    if (state.points > max_resamples) {
+        std::printf("Number of simulation can't be more than %i\n", max_resamples);
+        return usage_error();
+    }
+    return go_on;
+}
+
+void echo_settings(const driver_state& driver)
+{
+    // "Parametrs" is the report's own spelling, which users' scripts match; keep it.
+    std::puts("Parametrs:");
+    std::printf("  C-C reference, A                = %5.2f\n", state.cc_ref);
+    std::printf("  N-O reference, A                = %5.2f\n", state.no_ref);
+    std::printf("  Number of simulation            = %5i\n", state.points);
+    std::printf("  Number of points in simulation  = %5i\n", state.points_in_model);
+    std::printf("  Temperature, K                  = %5.1f\n", state.temp);
+    if (!driver.replicas.empty())
+        std::printf("  Replicas                        = %5i\n", static_cast<int>(driver.replicas.size()));
+    if (!driver.from_option.empty())
+        std::printf("  First frame                     = %5i\n", state.first_frame);
+}

@@ -1,0 +1,42 @@
+// The command line: the option chain, the checks of what it read, the help and the echo.
+#pragma once
+#include <string>
+#include <vector>
+
+// The files of one replica of -rep and the values each held.
+struct replica_files {
+    std::string cc_path, no_path;
+    int cc_values, no_values;
+    int first;  // its first frame in the frame table
+};
+
+// What the command line asked for beyond the run state's settings.
+struct driver_state {
+    // Per column of the frame table, the file read last into it by -cc or -no and its count of
+    // values (0 while none is read: the reader refuses an empty series).
+    std::string series_path[2];
+    int series_values[2] = {0, 0};
+    std::vector<replica_files> replicas;  // -rep, in the order given
+    int next_frame = 0;                   // where the next replica's frames start
+    bool distr_requested = false;         // -d met
+    bool error_requested = false;         // -e met
+    std::string distr_path;               // the value of the last -d
+    std::string from_option;              // -from as typed, when met
+};
+
+// What read_arguments and check_arguments return when the run goes on.
+inline constexpr int go_on = -1;
+
+// Prints the line that follows what was wrong with the command line; returns status 1.
+int usage_error();
+
+// The option chain: applies the options in argv, reading the series files as they are met.
+// Returns the exit status, or go_on.
+int read_arguments(int argc, char** argv, driver_state& driver);
+
+// What the whole command line must hold together: the series, -from, -s. Fills state.series
+// for replicas. Returns the exit status, or go_on.
+int check_arguments(driver_state& driver);
+
+// The settings that the later stages use, as the report echoes them.
+void echo_settings(const driver_state& driver);
