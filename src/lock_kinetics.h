@@ -24,7 +24,7 @@ struct kinetic_counts {
 
 // The counts of frames first to first + count - 1 of a table packed as lock_bits is (bit i % 64
 // of word i / 64 set where frame i is locked), in one pass over its words; `first` need not
-// start a word. No count for count <= 0.
+// start a word. All counts are 0 for count <= 0.
 kinetic_counts count_kinetics(const std::uint64_t* bits, int first, int count);
 
 // Adds the counts of one range into a total over ranges: sums, and the longest of any range.
@@ -57,10 +57,12 @@ kinetic_values kinetics_of(const kinetic_counts& total);
 // with "mean -" for a mean, and "-" for a rate, that has no value, and "not defined (no switch)"
 // or "not defined (a rate not measured)" after "Two-state inefficiency: " for g2. With a time
 // step above 0 (in `time_unit`, e.g. "ps"; 0, a negative or a non-finite step is unknown), each
-// value in frames is followed by its time, " (T ps)", and the rates line goes on with
-// "; per ps: breaking %.4g, forming %.4g", the rates per frame divided by the step:
+// value in frames (means, longest stretches and g2) is followed by its time, " (T ps)", and the
+// rates line goes on with
+// "; per ps: breaking %.4g, forming %.4g" (the rates per frame divided by the step, "-" as
+// per frame):
 //   Locked stretches: 11 whole, mean 412.3 frames (82.5 ps); longest 2040 frames (408 ps)
 //   Rates per frame: breaking 0.002366, forming 0.0153; per ps: breaking 0.01183, forming 0.0765
-// A time T is printed with three significant digits below 1000 (%.3g) and as a whole number
+// A time T is printed with three significant digits below 999.5 (%.3g) and as a whole number
 // from there (%.0f), so that a small step is not rounded away and a long time is no exponent.
 void print_kinetics(std::FILE* out, const kinetic_counts& total, double time_step, const char* time_unit);
