@@ -58,9 +58,8 @@ kinetic_values kinetics_of(const kinetic_counts& total);
 // or "not defined (a rate not measured)" after "Two-state inefficiency: " for g2. With a time
 // step above 0 (in `time_unit`, e.g. "ps"; 0, a negative or a non-finite step is unknown), each
 // value in frames (means, longest stretches and g2) is followed by its time, " (T ps)", and the
-// rates line goes on with
-// "; per ps: breaking %.4g, forming %.4g" (the rates per frame divided by the step, "-" as
-// per frame):
+// rates line goes on with "; per ps: breaking %.4g, forming %.4g" (the rates per frame divided
+// by the step, "-" where per frame is "-"):
 //   Locked stretches: 11 whole, mean 412.3 frames (82.5 ps); longest 2040 frames (408 ps)
 //   Rates per frame: breaking 0.002366, forming 0.0153; per ps: breaking 0.01183, forming 0.0765
 // A time T is printed with three significant digits below 999.5 (%.3g) and as a whole number
