@@ -35,7 +35,7 @@ void print_help()
 {
     std::puts("Usage: ionlock -cc FILENAME -no FILENAME [ -ref REF_C-C REF_N-0 ] [ -s NUM_OF_SIMULATION ] "
               "[ -p POINTS_IN_SIMULATION ] [ -t TEMPERATURE ] [ -d FILENAME ] [ -e ] [ -rep CC_FILE NO_FILE ] "
-              "[ -from FRAME ] [ -h ]\n");
+              "[ -from FRAME ] [ -k ] [ -h ]\n");
     std::puts("  -cc    - input file with C-C distance");
     std::puts("  -no    - input file with N-O distance");
     std::puts("  -ref   - reference distance, A. Default is 9.0 and 3.0 A");
@@ -46,6 +46,7 @@ void print_help()
     std::puts("  -e     - estimate the error of the trajectory energy from correlated frames");
     std::puts("  -rep   - a replica: its C-C and its N-O distance files; may be repeated");
     std::puts("  -from  - skip the frames before frame FRAME, counted from 0, of every series");
+    std::puts("  -k     - report how often the lock forms and breaks and how long it lasts");
     std::puts("  -h     - show this help and exit");
     std::puts("  --version - show the version and exit");
 }
@@ -114,6 +115,8 @@ int read_arguments(int argc, char** argv, driver_state& driver)
         }
         if (matches(argv[i], "-e"))
             driver.error_requested = true;
+        if (matches(argv[i], "-k"))
+            driver.kinetics_requested = true;
         if (matches(argv[i], "-cc")) {
             if (lacks(1))
                 return missing();

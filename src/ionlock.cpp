@@ -50,10 +50,12 @@ int main(int argc, char** argv)
     std::printf("%50s\n", "done");
 
     std::puts("\n3) Calculating");
-    estimate_trajectory(driver.error_requested);
+    estimate_trajectory(driver.error_requested, driver.kinetics_requested);
     calc();
     if (driver.error_requested)
         error_estimate();
+    if (driver.kinetics_requested)
+        kinetics_report();
     std::printf("%50s\n", "done");
 
     std::printf("\n4) Simulation");

@@ -64,12 +64,17 @@ double energy_of(int locked, int total)
 
 trajectory_results results;
 
-void estimate_trajectory(bool with_error)
+void estimate_trajectory(bool with_error, bool with_kinetics)
 {
     pack_lock_flags();
     const std::uint64_t* bits = lock_bits.data();
     results = {};
     results.with_error = with_error;
+    results.with_kinetics = with_kinetics;
+    results.time_unit = "";
+    if (with_kinetics)
+        for (const frame_range& range : kept_series)
+            add_kinetics(results.kinetics, count_kinetics(bits, range.first, range.count));
     bool replicas = !state.series.empty();
     // A g over replicas joined end to end would correlate frames of different runs.
     results.whole = estimate_range(bits, {0, kept_frames}, with_error && !replicas);
@@ -136,6 +141,11 @@ void calc()
     std::printf("Initial trajectory energy: %5.2f ccal/mol\n", results.whole.energy / 1000);
     if (replicas)
         print_spread_error();
+}
+
+void kinetics_report()
+{
+    print_kinetics(stdout, results.kinetics, results.time_step, results.time_unit);
 }
 
 void start_bootstrap()

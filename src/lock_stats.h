@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lock_correlation.h"
+#include "lock_kinetics.h"
 #include "replica_stats.h"
 
 // cal/mol per unit of ln K at the current temperature: temp × −1.99.
@@ -29,13 +30,20 @@ struct trajectory_results {
     spread_error spread;                   // with replicas
     combined_error combined;               // with replicas and -e
     replica_test test;                     // with replicas and -e
+    bool with_kinetics;                    // -k: the counts below are made
+    kinetic_counts kinetics;               // summed over the replicas, or of the one trajectory
+    double time_step;                      // of the series, in time_unit; 0 where not known
+    const char* time_unit;
 };
 extern trajectory_results results;
 
-// Packs the lock flags of the frames kept and fills `results` from them.
-void estimate_trajectory(bool with_error);
+// Packs the lock flags of the frames kept and fills `results` from them: the error estimates
+// with -e, the kinetics with -k.
+void estimate_trajectory(bool with_error, bool with_kinetics);
 // The table of replicas, the count and energy over all frames kept, and the replica error.
 void calc();
+// The block of -k.
+void kinetics_report();
 
 // Fixes what the bootstrap draws from: the frame count and the lock flags of the frame table
 // under the current references. The draws start again at the first value of the never-seeded
