@@ -141,6 +141,14 @@ with tempfile.TemporaryDirectory() as scratch:
         check(name, x, *write_series(scratch, x))
     half = np.array([1] * 25000 + [0] * 25000)
     check("first half locked, 50000 frames", half, *write_series(scratch, half))
+    # The halves check on series made for it: two equal halves, halves of different fractions
+    # (a run that has not converged), and a half in which every frame is locked.
+    once = markov_lock_series(10000, 0.05, 0.05, 40)
+    check("two equal halves, 20000 frames", np.concatenate([once, once]), *write_series(scratch, np.concatenate([once, once])))
+    apart = np.concatenate([markov_lock_series(10000, 0.02, 0.08, 41), markov_lock_series(10000, 0.08, 0.02, 42)])
+    check("halves far apart, 20000 frames", apart, *write_series(scratch, apart))
+    locked_half = np.concatenate([np.ones(5000, dtype=int), markov_lock_series(5000, 0.05, 0.05, 43)])
+    check("first half all locked, 10000 frames", locked_half, *write_series(scratch, locked_half))
 
 for cc_name in ("cc.dat", "cc_ca.dat"):
     cc = os.path.join(examples, cc_name)
