@@ -8,6 +8,7 @@
 #include "out_of_memory.h"
 #include "output_file.h"
 #include "run_state.h"
+#include "summary.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ int main(int argc, char** argv)
     std::puts("\n5) Analyzing");
     analyze();
     std::printf("%50s\n", "done");
+    if (driver.summary_requested) {
+        std::printf("\nPrint summary to file '%s'\n", driver.summary_path.c_str());
+        write_summary(driver);
+    }
 
     std::puts("\nExiting without errors");
     return finish(0);

@@ -27,6 +27,7 @@ struct trajectory_results {
     range_estimate whole;                  // every frame kept, as one trajectory
     std::vector<range_estimate> replicas;  // per replica of -rep, in order; empty without
     range_estimate halves[2];              // with -e and without replicas: frames 0 to N/2 - 1, the rest
+    double halves_apart;                   // |E1 - E2| in standard errors; NaN where a half has none
     spread_error spread;                   // with replicas
     combined_error combined;               // with replicas and -e
     replica_test test;                     // with replicas and -e
@@ -34,6 +35,7 @@ struct trajectory_results {
     kinetic_counts kinetics;               // summed over the replicas, or of the one trajectory
     double time_step;                      // of the series, in time_unit; 0 where not known
     const char* time_unit;
+    energy_spread bootstrap;               // stage 5's mean and standard deviation
 };
 extern trajectory_results results;
 
