@@ -94,8 +94,9 @@ struct json {
             text += "null";
             return;
         }
+        // -0 would read back as the integer 0 and lose the sign that the report prints.
         char digits[32];
-        std::snprintf(digits, sizeof digits, "%.17g", value);
+        std::snprintf(digits, sizeof digits, value == 0 && std::signbit(value) ? "-0.0" : "%.17g", value);
         text += digits;
     }
     void integer(long long value)
