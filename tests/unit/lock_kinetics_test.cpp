@@ -104,6 +104,12 @@ const pattern_case pattern_cases[] = {
      counts_of(1, 1, 1, 62, 0, 0, 62, 1, 62, 1)},
 };
 
+// The name alone: gtest would otherwise print the case's bytes into every test's name in CTest.
+void PrintTo(const pattern_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class pattern_test : public testing::TestWithParam<pattern_case> {};
 
 TEST_P(pattern_test, counts_as_worked_by_hand)
