@@ -14,6 +14,8 @@ mode=$2
 here=$(cd "$(dirname "$0")" && pwd)
 command -v strace >/dev/null 2>&1 || { echo "strace is not installed"; exit 77; }
 strace -o /dev/null true 2>/dev/null || { echo "strace can't trace a process here"; exit 77; }
+# LeakSanitizer, in a sanitizer build, can't run under ptrace and would fail the run at its end.
+export ASAN_OPTIONS=detect_leaks=0
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
