@@ -6,6 +6,8 @@ object that Python's json module and jq both take, ending in a newline, and ever
 must print, in the report's own format, as the report printed it: null where the report says
 inf, -inf, nan, -nan or -.
 
+Needs jq: status 77 when it is missing.
+
 usage: against_report.py IONLOCK FIXTURES_DIR EXAMPLES_DIR
 """
 import json
@@ -17,6 +19,9 @@ import sys
 import tempfile
 
 ionlock, fixtures, examples = (os.path.abspath(a) for a in sys.argv[1:4])
+if shutil.which("jq") is None:
+    print("jq is missing: skipped")
+    sys.exit(77)
 failures = []
 
 
