@@ -12,17 +12,7 @@ set -u
 program=$1
 mode=$2
 here=$(cd "$(dirname "$0")" && pwd)
-command -v strace >/dev/null 2>&1 || { echo "strace is not installed"; exit 77; }
-strace -o /dev/null true 2>/dev/null || { echo "strace can't trace a process here"; exit 77; }
-# LeakSanitizer, in a sanitizer build, can't run under ptrace and would fail the run at its end.
-export ASAN_OPTIONS=detect_leaks=0
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cp "$here/cli/fixtures/four.cc" "$here/cli/fixtures/four.no" "$scratch/"
-cd "$scratch" || exit 1
-args=(-cc four.cc -no four.no -s 300 -p 4 -d out.distr)
-"$program" "${args[@]}" >/dev/null && mv out.distr reference.distr || { echo "FAIL: the run without strace"; exit 1; }
+. "$here/strace_scratch.sh"
 
 failed=0
 case $mode in

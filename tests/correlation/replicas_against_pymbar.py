@@ -21,44 +21,13 @@ try:
     import numpy as np
     from pymbar import timeseries
     from scipy import stats
+    from lock_series import energy, factor, markov_lock_series, write_series
 except ImportError as missing:
     print("pymbar, numpy or scipy is missing (%s): skipped" % missing)
     sys.exit(77)
 
 ionlock = sys.argv[1]
 failures = []
-factor = 313.0 * -1.99
-
-
-def markov_lock_series(frames, leave_locked, leave_open, seed):
-    """A two-state chain: the lock holds for about 1/leave_locked frames at a time."""
-    rng = np.random.default_rng(seed)
-    u = rng.random(frames)
-    x = np.empty(frames, dtype=np.int8)
-    state = 0
-    for i in range(frames):
-        if u[i] < (leave_locked if state else leave_open):
-            state = 1 - state
-        x[i] = state
-    return x
-
-
-def write_series(directory, name, x):
-    cc = os.path.join(directory, name + ".cc")
-    no = os.path.join(directory, name + ".no")
-    with open(cc, "w") as out:
-        out.write("5.000\n" * len(x))
-    with open(no, "w") as out:
-        out.writelines("2.500\n" if v else "4.500\n" for v in x)
-    return cc, no
-
-
-def energy(locked, n):
-    if locked == 0:
-        return math.inf
-    if locked == n:
-        return -math.inf
-    return math.log(locked / (n - locked)) * factor
 
 
 def expected_lines(replicas):
@@ -118,7 +87,7 @@ def expected_lines(replicas):
 def check(name, replicas, scratch):
     args = [ionlock, "-e", "-s", "1", "-p", "1"]
     for k, x in enumerate(replicas):
-        args += ["-rep", *write_series(scratch, "r%d" % k, x)]
+        args += ["-rep", *write_series(scratch, x, "r%d" % k)]
     report = subprocess.run(args, capture_output=True, text=True).stdout.splitlines()
     start = report.index("3) Calculating") + 1
     got = report[start:report.index(" " * 46 + "done", start)]
@@ -135,7 +104,7 @@ sets = [
      [markov_lock_series(n, 0.05, 0.02, s) for n, s in ((3000, 3), (12000, 4), (700, 5))]),
     ("five replicas", [markov_lock_series(4000, 0.01, 0.03, s) for s in range(10, 15)]),
     ("one replica all locked, one none",
-     [np.ones(500, dtype=np.int8), np.zeros(800, dtype=np.int8), markov_lock_series(3000, 0.05, 0.05, 7),
+     [np.ones(500, dtype=int), np.zeros(800, dtype=int), markov_lock_series(3000, 0.05, 0.05, 7),
       markov_lock_series(3000, 0.05, 0.05, 8)]),
     # Replicas of different fractions: the chi-square far above its degrees of freedom.
     ("replicas that disagree", [markov_lock_series(20000, a, 0.05, s) for a, s in ((0.01, 20), (0.2, 21))]),
