@@ -8,19 +8,9 @@
 #include <vector>
 
 #include "lock_correlation.h"
+#include "packed_flags.h"
 
 namespace {
-
-// The flags of a series written as '1' (locked) and '0', in exactly as many words as it needs,
-// so that a read past its last word is a read past the allocation.
-std::vector<std::uint64_t> packed(const std::string& series)
-{
-    std::vector<std::uint64_t> bits((series.size() + 63) / 64);
-    for (std::size_t i = 0; i < series.size(); ++i)
-        if (series[i] == '1')
-            bits[i / 64] |= std::uint64_t{1} << (i % 64);
-    return bits;
-}
 
 std::string single_switch(int frames, int first_locked, char first, char second)
 {
