@@ -1,5 +1,8 @@
 // The fast path of the series reader: short plain decimals such as 9.123, read without strtod.
 #pragma once
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 // Reads the number at [begin, end) when it is a plain decimal (a sign, digits with at most one
 // decimal point, an optional exponent) whose value one correctly rounded IEEE operation gives
@@ -8,3 +11,103 @@
 // the end of the number, which the caller must check ends the token; returns nullptr when the
 // text is anything else, for a full conversion to judge.
 const char* read_short_decimal(const char* begin, const char* end, double& value);
+
+// Bytes from `begin` on that read_word_decimal may load: a sign, then two words of eight.
+constexpr long word_decimal_reach = 17;
+
+namespace word_decimal {
+
+// Digits are taken from a word's low bytes first, as a little-endian load puts them.
+static_assert(std::endian::native == std::endian::little, "the word-at-a-time reader loads little-endian words");
+
+inline std::uint64_t load(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// 0x80 in each byte of the word that isn't an ASCII digit, 0 in each that is. The low seven bits
+// are added apart from the high one, so that no byte carries into the next.
+inline std::uint64_t non_digits(std::uint64_t word)
+{
+    std::uint64_t x = word ^ 0x3030303030303030;
+    return (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
+}
+
+// The integer of the n digits (1 to 8) in the word's low bytes, the first the most significant:
+// pairs, then fours, then the eight are combined by three multiplications. Whatever the bytes
+// above the digits hold is shifted out, borrows from the subtraction with it.
+inline std::uint64_t digits_value(std::uint64_t word, int n)
+{
+    word = (word - 0x3030303030303030) << (8 * (8 - n));
+    word = word * 10 + (word >> 8);
+    word = ((word & 0x000000ff000000ff) * (100 + (1000000ULL << 32)) +
+            ((word >> 16) & 0x000000ff000000ff) * (1 + (10000ULL << 32))) >> 32;
+    return word & 0xffffffff;
+}
+
+inline bool is_space(char c)
+{
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
+
+inline constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+inline constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+}  // namespace word_decimal
+
+// Reads the decimals MD tools write, eight bytes at a time: an optional '-', 1 to 7 digits, and
+// optionally a point and 1 to 7 digits, ended by a white space byte. At most 14 digits are an
+// exact double and 10^7 is one, so their one correctly rounded quotient is strtod's value.
+// Returns the end of the number (the white space byte), or nullptr for anything else, which the
+// byte-at-a-time paths then read. At least word_decimal_reach bytes from begin must be readable.
+inline const char* read_word_decimal(const char* begin, double& value)
+{
+    using namespace word_decimal;
+    bool negative = *begin == '-';
+    const char* p = begin + negative;
+    std::uint64_t word = load(p);
+    std::uint64_t marks = non_digits(word);
+    // Eight digits or more before the point: rare, and beyond what one word converts.
+    if (marks == 0)
+        return nullptr;
+    int whole = std::countr_zero(marks) >> 3;
+    if (whole == 0)
+        return nullptr;
+    if (p[whole] != '.') {
+        if (!is_space(p[whole]))
+            return nullptr;
+        double magnitude = static_cast<double>(digits_value(word, whole));
+        value = negative ? -magnitude : magnitude;
+        return p + whole;
+    }
+    std::uint64_t digits;
+    int fraction;
+    const char* end;
+    std::uint64_t after_point = marks & (marks - 1);
+    if (after_point != 0) {
+        // The whole number is in this word: its digits, the point taken out, are converted at once.
+        int stop = std::countr_zero(after_point) >> 3;
+        fraction = stop - whole - 1;
+        end = p + stop;
+        if (fraction == 0 || !is_space(*end))
+            return nullptr;
+        std::uint64_t low = (std::uint64_t{1} << (8 * whole)) - 1;
+        digits = digits_value((word & low) | ((word >> 8) & ~low), stop - 1);
+    } else {
+        std::uint64_t fraction_word = load(p + whole + 1);
+        std::uint64_t fraction_marks = non_digits(fraction_word);
+        if (fraction_marks == 0)
+            return nullptr;
+        fraction = std::countr_zero(fraction_marks) >> 3;
+        end = p + whole + 1 + fraction;
+        if (fraction == 0 || !is_space(*end))
+            return nullptr;
+        digits = digits_value(word, whole) * integer_powers_of_ten[fraction] +
+                 digits_value(fraction_word, fraction);
+    }
+    double magnitude = static_cast<double>(digits) / powers_of_ten[fraction];
+    value = negative ? -magnitude : magnitude;
+    return end;
+}

@@ -53,6 +53,26 @@ const char* parse_plain(const char* begin, const char* end, double& value)
     return stop;
 }
 
+// The chain of readings from the fastest to strtod, each taking what the one before declined.
+// Inlined into the parse loop, where it runs once a value.
+inline const char* read_number(const char* begin, const char* end, double& value)
+{
+    // The values MD tools write are short decimals; the word-at-a-time path reads nearly all of
+    // them, and the byte-at-a-time one the few near the end of the data.
+    const char* stop = end - begin >= word_decimal_reach ? read_word_decimal(begin, value) : nullptr;
+    if (stop != nullptr)
+        return stop;
+    stop = read_short_decimal(begin, end, value);
+    if (stop == nullptr || (stop != end && !is_space(*stop)))
+        stop = parse_plain(begin, end, value);
+    if (stop != nullptr)
+        return stop;
+    stop = begin;
+    while (stop != end && !is_space(*stop))
+        ++stop;
+    return parse_value(begin, stop, value) ? stop : nullptr;
+}
+
 // Whether the start of a token too long to hold whole could still begin a number that strtod
 // reads whole: only then is the token refused for its length rather than as no number. Errs
 // on the side of "could", where only the length is blamed.
@@ -133,6 +153,11 @@ long read_chunk(int fd, char* data, std::size_t count)
 
 }  // namespace
 
+const char* read_value(const char* begin, const char* end, double& value)
+{
+    return read_number(begin, end, value);
+}
+
 std::size_t parse_series(series_parse& parse, const char* data, std::size_t len, bool at_end)
 {
     // Counters in locals: the conversions are calls the compiler can't see through.
@@ -153,12 +178,9 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
         if (pos == end)
             break;
         double value = 0.0;
-        // The values MD tools write are short decimals; the fast path reads nearly all of them.
-        const char* stop = read_short_decimal(pos, end, value);
-        if (stop == nullptr || (stop != end && !is_space(*stop)))
-            stop = parse_plain(pos, end, value);
-        bool plain = stop != nullptr;
-        if (!plain) {
+        const char* stop = read_number(pos, end, value);
+        bool number = stop != nullptr;
+        if (!number) {
             stop = pos;
             while (stop != end && !is_space(*stop))
                 ++stop;
@@ -166,7 +188,7 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
         // A token that touches the end may go on in the bytes that follow.
         if (stop == end && !at_end)
             break;
-        if (!plain && !parse_value(pos, stop, value)) {
+        if (!number) {
             parse.bad_line = line;
             break;
         }
