@@ -78,7 +78,7 @@ inline const char* read_word_decimal(const char* begin, double& value)
     if (p[whole] != '.') {
         if (!is_space(p[whole]))
             return nullptr;
-        double magnitude = static_cast<double>(digits_value(word, whole));
+        double magnitude = static_cast<double>(static_cast<std::int64_t>(digits_value(word, whole)));
         value = negative ? -magnitude : magnitude;
         return p + whole;
     }
@@ -107,7 +107,8 @@ inline const char* read_word_decimal(const char* begin, double& value)
         digits = digits_value(word, whole) * integer_powers_of_ten[fraction] +
                  digits_value(fraction_word, fraction);
     }
-    double magnitude = static_cast<double>(digits) / powers_of_ten[fraction];
+    // Signed, which converts in one instruction: the digits are below 10^14.
+    double magnitude = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction];
     value = negative ? -magnitude : magnitude;
     return end;
 }

@@ -2,9 +2,13 @@
 #pragma once
 
 // Makes frames 0 to frames - 1 of state.dist exist, keeping what they hold; frames no file has
-// reached hold 0.0. With `prefault`, the pages of frames from `from` on are faulted in at once
-// rather than one by one as values arrive. A failure ends the run through out_of_memory().
-void reserve_frames(int frames, int from = 0, bool prefault = false);
+// reached hold 0.0. A failure ends the run through out_of_memory().
+void reserve_frames(int frames);
+
+// Faults in the pages of frames from to to - 1 at once rather than one by one as values
+// arrive; they must exist. Once the table is to hold more than one huge page's worth, it asks
+// for huge pages where the system offers them.
+void prefault_frames(int from, int to);
 
 // The frames state.dist holds now.
 int reserved_frames();

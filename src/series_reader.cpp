@@ -168,6 +168,9 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     auto room_made = [&] { return std::min(limit, reserved_frames() - parse.first); };
     reserve_frames(std::min(parse.first + count + 1, max_frames));
     int room = room_made();
+    // The file's column, from its first frame on; a frame is two doubles. Taken again whenever
+    // the table grows, since it may move.
+    double* column = &state.dist[parse.first][parse.column];
     const char* end = data + len;
     const char* pos = data;
     for (;;) {
@@ -199,8 +202,9 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
             }
             reserve_frames(parse.first + count + 1);
             room = room_made();
+            column = &state.dist[parse.first][parse.column];
         }
-        state.dist[parse.first + count][parse.column] = value;
+        column[2 * static_cast<std::ptrdiff_t>(count)] = value;
         ++count;
         pos = stop;
     }
@@ -228,13 +232,11 @@ int reading_at(const char* file_name, int column, int first)
     }
 
     // A value takes two bytes at least, a digit and a separator: the frames a file of this size
-    // can fill are made at once.
-    if (known && S_ISREG(info.st_mode)) {
-        long long most = std::min<long long>(max_series_values, info.st_size / 2 + 1);
-        reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)), first, true);
-    } else {
-        reserve_frames(first + 1);
-    }
+    // can fill are made at once, as address space. Their pages are faulted in once the first
+    // chunk has told how many bytes a value takes in this file.
+    bool regular = known && S_ISREG(info.st_mode);
+    long long most = regular ? std::min<long long>(max_series_values, info.st_size / 2 + 1) : 1;
+    reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)));
 
     static char buffer[chunk_size + 1];
     series_parse parse;
@@ -243,6 +245,7 @@ int reading_at(const char* file_name, int column, int first)
     std::size_t kept = 0;
     bool read_failed = false;
     long long too_long_line = 0;
+    bool prefaulted = !regular;
     for (;;) {
         long got = read_chunk(fd, buffer + kept, chunk_size - kept);
         if (got < 0) {
@@ -255,6 +258,16 @@ int reading_at(const char* file_name, int column, int first)
         std::size_t used = parse_series(parse, buffer, len, at_end);
         if (parse.bad_line != 0 || parse.too_many || at_end)
             break;
+        if (!prefaulted && used != 0) {
+            // The frames the rest of the file fills at the first chunk's bytes per value, and a
+            // thirty-second more for values a little wider.
+            long long expected = parse.count + (info.st_size - static_cast<long long>(used)) * parse.count /
+                                                   static_cast<long long>(used);
+            expected += expected / 32;
+            prefault_frames(first + parse.count,
+                            static_cast<int>(std::min<long long>(first + std::min(expected, most), max_frames)));
+            prefaulted = true;
+        }
         kept = len - used;
         // A token fills the whole chunk, so it is longer than any value taken. No distance is
         // written that long, but such a token may still be a number; if it can't be one, it is
