@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,50 @@ TEST_F(series_reader, every_value_read_is_the_one_strtod_reads_in_pieces_of_any_
                 ADD_FAILURE() << tokens[i] << " read as " << state.dist[i][0] << ", pieces of " << piece;
         }
         EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// Every width and precision of %W.Pf up to 16 and 6, as MD tools write their columns, over
+// random values of every magnitude they hold: the reader gives strtod's bits for each, read
+// whole and in pieces that cut the values at every place, and read_value agrees on its own.
+TEST_F(series_reader, every_width_and_precision_of_fixed_point_reads_as_strtod_reads_it)
+{
+    std::mt19937_64 random(3);
+    std::string text;
+    std::vector<std::string> tokens;
+    char value[64];
+    for (int width = 0; width <= 16; ++width) {
+        for (int precision = 0; precision <= 6; ++precision) {
+            for (int k = 0; k < 40; ++k) {
+                double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-4.0, 8.0)(random));
+                double v = k % 4 == 0 ? -magnitude : magnitude;
+                std::snprintf(value, sizeof value, "%*.*f", width, precision, v);
+                text += value;
+                text += k % 5 == 0 ? " " : "\n";
+                tokens.push_back(value);
+            }
+        }
+    }
+    for (std::size_t piece : {std::size_t{5}, std::size_t{61}, text.size()}) {
+        state = run_state{};
+        series_parse parse = parse_in_pieces(text, piece);
+        EXPECT_EQ(parse.bad_line, 0);
+        ASSERT_EQ(parse.count, static_cast<int>(tokens.size())) << "pieces of " << piece;
+        int mismatches = 0;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            double want = std::strtod(tokens[i].c_str(), nullptr);
+            if (bits_of(state.dist[i][0]) != bits_of(want) && mismatches++ < 5)
+                ADD_FAILURE() << "'" << tokens[i] << "' read as " << state.dist[i][0] << ", pieces of " << piece;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+    for (const std::string& token : tokens) {
+        // White space after it, so that the word-at-a-time path may load its words.
+        std::string line = token + "\n" + std::string(24, ' ');
+        const char* begin = line.c_str() + line.find_first_not_of(' ');
+        double got = 0.0;
+        EXPECT_EQ(read_value(begin, line.c_str() + line.size(), got), line.c_str() + token.size()) << token;
+        EXPECT_EQ(bits_of(got), bits_of(std::strtod(token.c_str(), nullptr))) << token;
     }
 }
 
