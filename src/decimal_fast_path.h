@@ -65,49 +65,69 @@ inline constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 1000
 inline const char* read_word_decimal(const char* begin, double& value)
 {
     using namespace word_decimal;
+    std::uint64_t word = load(begin);
     bool negative = *begin == '-';
+    // The first byte below '!' ends the token: white space, or a control byte that makes it no
+    // short decimal. Only that first one is marked exactly (a borrow runs on from it), and the
+    // token's end depends on nothing else, so that the next value's reading can start while
+    // this one's digits are still being checked and converted.
+    std::uint64_t below = (word - 0x2121212121212121) & ~word & 0x8080808080808080;
+    if (below != 0) {
+        int length = std::countr_zero(below) >> 3;
+        const char* end = begin + length;
+        int sign = negative;
+        int count = length - sign;  // digits and the point
+        if (count <= 0 || !is_space(*end))
+            return nullptr;
+        std::uint64_t body = word >> (8 * sign);
+        std::uint64_t in_body = (std::uint64_t{1} << (8 * count)) - 1;
+        std::uint64_t marks = non_digits(body) & in_body;
+        std::uint64_t digits;
+        int fraction = 0;
+        if (marks == 0) {
+            digits = digits_value(body, count);
+        } else {
+            // One point, with a digit on either side of it.
+            int point = std::countr_zero(marks) >> 3;
+            fraction = count - point - 1;
+            if ((marks & (marks - 1)) != 0 || ((body >> (8 * point)) & 0xff) != '.' || point == 0 || fraction == 0)
+                return nullptr;
+            std::uint64_t low = (std::uint64_t{1} << (8 * point)) - 1;
+            digits = digits_value((body & low) | ((body >> 8) & ~low), count - 1);
+        }
+        // Signed, which converts in one instruction: the digits are below 10^7.
+        double magnitude = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction];
+        value = negative ? -magnitude : magnitude;
+        return end;
+    }
+
+    // Eight bytes or more: up to seven digits in the first word, the fraction in a second.
     const char* p = begin + negative;
-    std::uint64_t word = load(p);
+    word = load(p);
     std::uint64_t marks = non_digits(word);
-    // Eight digits or more before the point: rare, and beyond what one word converts.
     if (marks == 0)
         return nullptr;
     int whole = std::countr_zero(marks) >> 3;
     if (whole == 0)
         return nullptr;
     if (p[whole] != '.') {
+        // Seven digits after a sign.
         if (!is_space(p[whole]))
             return nullptr;
         double magnitude = static_cast<double>(static_cast<std::int64_t>(digits_value(word, whole)));
         value = negative ? -magnitude : magnitude;
         return p + whole;
     }
-    std::uint64_t digits;
-    int fraction;
-    const char* end;
-    std::uint64_t after_point = marks & (marks - 1);
-    if (after_point != 0) {
-        // The whole number is in this word: its digits, the point taken out, are converted at once.
-        int stop = std::countr_zero(after_point) >> 3;
-        fraction = stop - whole - 1;
-        end = p + stop;
-        if (fraction == 0 || !is_space(*end))
-            return nullptr;
-        std::uint64_t low = (std::uint64_t{1} << (8 * whole)) - 1;
-        digits = digits_value((word & low) | ((word >> 8) & ~low), stop - 1);
-    } else {
-        std::uint64_t fraction_word = load(p + whole + 1);
-        std::uint64_t fraction_marks = non_digits(fraction_word);
-        if (fraction_marks == 0)
-            return nullptr;
-        fraction = std::countr_zero(fraction_marks) >> 3;
-        end = p + whole + 1 + fraction;
-        if (fraction == 0 || !is_space(*end))
-            return nullptr;
-        digits = digits_value(word, whole) * integer_powers_of_ten[fraction] +
-                 digits_value(fraction_word, fraction);
-    }
-    // Signed, which converts in one instruction: the digits are below 10^14.
+    std::uint64_t fraction_word = load(p + whole + 1);
+    std::uint64_t fraction_marks = non_digits(fraction_word);
+    if (fraction_marks == 0)
+        return nullptr;
+    int fraction = std::countr_zero(fraction_marks) >> 3;
+    const char* end = p + whole + 1 + fraction;
+    if (fraction == 0 || !is_space(*end))
+        return nullptr;
+    std::uint64_t digits =
+        digits_value(word, whole) * integer_powers_of_ten[fraction] + digits_value(fraction_word, fraction);
     double magnitude = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction];
     value = negative ? -magnitude : magnitude;
     return end;

@@ -181,6 +181,18 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
         if (pos == end)
             break;
         double value = 0.0;
+        // Nearly every value: one the word-at-a-time path reads, far from the end of the data,
+        // and its white space byte taken with it.
+        if (end - pos >= word_decimal_reach && count != room) {
+            const char* stop = read_word_decimal(pos, value);
+            if (stop != nullptr) {
+                column[2 * static_cast<std::ptrdiff_t>(count)] = value;
+                ++count;
+                line += *stop == '\n';
+                pos = stop + 1;
+                continue;
+            }
+        }
         const char* stop = read_number(pos, end, value);
         bool number = stop != nullptr;
         if (!number) {
