@@ -47,6 +47,9 @@ inline std::uint64_t digits_value(std::uint64_t word, int n)
     return word & 0xffffffff;
 }
 
+// Bit c set for each white space byte c: space and \t \n \v \f \r, all below 64.
+inline constexpr std::uint64_t white_space_bits = 0x100003e00;
+
 inline bool is_space(char c)
 {
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
@@ -57,16 +60,13 @@ inline constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 1000
 
 }  // namespace word_decimal
 
-// Reads the decimals MD tools write, eight bytes at a time: an optional '-', 1 to 7 digits, and
-// optionally a point and 1 to 7 digits, ended by a white space byte. At most 14 digits are an
-// exact double and 10^7 is one, so their one correctly rounded quotient is strtod's value.
-// Returns the end of the number (the white space byte), or nullptr for anything else, which the
-// byte-at-a-time paths then read. At least word_decimal_reach bytes from begin must be readable.
-inline const char* read_word_decimal(const char* begin, double& value)
+namespace word_decimal {
+
+// The unsigned decimal at p, as read_word_decimal reads one after its sign; 16 bytes from p
+// must be readable.
+inline const char* read_unsigned(const char* p, double& value)
 {
-    using namespace word_decimal;
-    std::uint64_t word = load(begin);
-    bool negative = *begin == '-';
+    std::uint64_t word = load(p);
     // The first byte below '!' ends the token: white space, or a control byte that makes it no
     // short decimal. Only that first one is marked exactly (a borrow runs on from it), and the
     // token's end depends on nothing else, so that the next value's reading can start while
@@ -74,50 +74,35 @@ inline const char* read_word_decimal(const char* begin, double& value)
     std::uint64_t below = (word - 0x2121212121212121) & ~word & 0x8080808080808080;
     if (below != 0) {
         int length = std::countr_zero(below) >> 3;
-        const char* end = begin + length;
-        int sign = negative;
-        int count = length - sign;  // digits and the point
-        if (count <= 0 || !is_space(*end))
+        unsigned ending = (word >> (8 * length)) & 0xff;
+        if (length == 0 || ((white_space_bits >> ending) & 1) == 0)
             return nullptr;
-        std::uint64_t body = word >> (8 * sign);
-        std::uint64_t in_body = (std::uint64_t{1} << (8 * count)) - 1;
-        std::uint64_t marks = non_digits(body) & in_body;
-        std::uint64_t digits;
+        // The bytes before the ending that aren't digits: none, or one point with a digit on
+        // either side of it. (below ^ (below - 1)) >> 1 covers the bytes before the ending.
+        std::uint64_t marks = non_digits(word) & ((below ^ (below - 1)) >> 1);
+        int count = length;
         int fraction = 0;
-        if (marks == 0) {
-            digits = digits_value(body, count);
-        } else {
-            // One point, with a digit on either side of it.
+        if (marks != 0) {
             int point = std::countr_zero(marks) >> 3;
-            fraction = count - point - 1;
-            if ((marks & (marks - 1)) != 0 || ((body >> (8 * point)) & 0xff) != '.' || point == 0 || fraction == 0)
+            fraction = length - 1 - point;
+            if ((marks & (marks - 1)) != 0 || ((word >> (8 * point)) & 0xff) != '.' || point == 0 || fraction == 0)
                 return nullptr;
-            std::uint64_t low = (std::uint64_t{1} << (8 * point)) - 1;
-            digits = digits_value((body & low) | ((body >> 8) & ~low), count - 1);
+            std::uint64_t before_point = ((marks & -marks) >> 7) - 1;
+            word = (word & before_point) | ((word >> 8) & ~before_point);
+            count = length - 1;
         }
         // Signed, which converts in one instruction: the digits are below 10^7.
-        double magnitude = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction];
-        value = negative ? -magnitude : magnitude;
-        return end;
+        value = static_cast<double>(static_cast<std::int64_t>(digits_value(word, count))) / powers_of_ten[fraction];
+        return p + length;
     }
 
     // Eight bytes or more: up to seven digits in the first word, the fraction in a second.
-    const char* p = begin + negative;
-    word = load(p);
     std::uint64_t marks = non_digits(word);
     if (marks == 0)
         return nullptr;
     int whole = std::countr_zero(marks) >> 3;
-    if (whole == 0)
+    if (whole == 0 || p[whole] != '.')
         return nullptr;
-    if (p[whole] != '.') {
-        // Seven digits after a sign.
-        if (!is_space(p[whole]))
-            return nullptr;
-        double magnitude = static_cast<double>(static_cast<std::int64_t>(digits_value(word, whole)));
-        value = negative ? -magnitude : magnitude;
-        return p + whole;
-    }
     std::uint64_t fraction_word = load(p + whole + 1);
     std::uint64_t fraction_marks = non_digits(fraction_word);
     if (fraction_marks == 0)
@@ -128,7 +113,22 @@ inline const char* read_word_decimal(const char* begin, double& value)
         return nullptr;
     std::uint64_t digits =
         digits_value(word, whole) * integer_powers_of_ten[fraction] + digits_value(fraction_word, fraction);
-    double magnitude = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction];
-    value = negative ? -magnitude : magnitude;
+    value = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction];
+    return end;
+}
+
+}  // namespace word_decimal
+
+// Reads the decimals MD tools write, eight bytes at a time: an optional '-', 1 to 7 digits, and
+// optionally a point and 1 to 7 digits, ended by a white space byte. At most 14 digits are an
+// exact double and 10^7 is one, so their one correctly rounded quotient is strtod's value.
+// Returns the end of the number (the white space byte), or nullptr for anything else, which the
+// byte-at-a-time paths then read. At least word_decimal_reach bytes from begin must be readable.
+inline const char* read_word_decimal(const char* begin, double& value)
+{
+    if (*begin != '-')
+        return word_decimal::read_unsigned(begin, value);
+    const char* end = word_decimal::read_unsigned(begin + 1, value);
+    value = -value;
     return end;
 }

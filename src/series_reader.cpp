@@ -53,16 +53,12 @@ const char* parse_plain(const char* begin, const char* end, double& value)
     return stop;
 }
 
-// The chain of readings from the fastest to strtod, each taking what the one before declined.
-// Inlined into the parse loop, where it runs once a value.
-inline const char* read_number(const char* begin, const char* end, double& value)
+// The readings of the values the word-at-a-time path declines or can't reach, from the fastest
+// to strtod, each taking what the one before declined. Kept out of the parse loop, where the
+// word-at-a-time path is inlined alone.
+[[gnu::noinline]] const char* read_other_number(const char* begin, const char* end, double& value)
 {
-    // The values MD tools write are short decimals; the word-at-a-time path reads nearly all of
-    // them, and the byte-at-a-time one the few near the end of the data.
-    const char* stop = end - begin >= word_decimal_reach ? read_word_decimal(begin, value) : nullptr;
-    if (stop != nullptr)
-        return stop;
-    stop = read_short_decimal(begin, end, value);
+    const char* stop = read_short_decimal(begin, end, value);
     if (stop == nullptr || (stop != end && !is_space(*stop)))
         stop = parse_plain(begin, end, value);
     if (stop != nullptr)
@@ -155,7 +151,10 @@ long read_chunk(int fd, char* data, std::size_t count)
 
 const char* read_value(const char* begin, const char* end, double& value)
 {
-    return read_number(begin, end, value);
+    // The values MD tools write are short decimals; the word-at-a-time path reads nearly all of
+    // them, and the byte-at-a-time one the few near the end of the data.
+    const char* stop = end - begin >= word_decimal_reach ? read_word_decimal(begin, value) : nullptr;
+    return stop != nullptr ? stop : read_other_number(begin, end, value);
 }
 
 std::size_t parse_series(series_parse& parse, const char* data, std::size_t len, bool at_end)
@@ -193,7 +192,10 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
                 continue;
             }
         }
-        const char* stop = read_number(pos, end, value);
+        // Apart from the value above, whose address is never taken and so stays in a register.
+        double other = 0.0;
+        const char* stop = read_other_number(pos, end, other);
+        value = other;
         bool number = stop != nullptr;
         if (!number) {
             stop = pos;
