@@ -71,33 +71,39 @@ void reserve_frames(int frames)
         table = grown;
         table_bytes = bytes;
     }
-    state.dist = static_cast<double(*)[2]>(table);
+    // Written only when it changes: threads may call this at once for frames that exist.
+    if (state.dist != table)
+        state.dist = static_cast<double(*)[2]>(table);
+}
+
+void expect_frames(int frames)
+{
+#ifdef MADV_HUGEPAGE
+    // Past one huge page a large table costs a fault per 4 KiB page, about 19 ms for 16 MB here
+    // and 3.6 ms in huge pages; below it, a huge page would hold more than the frames. The
+    // whole mapping is advised, as one area, so that mremap can still grow it. Where the kernel
+    // has no huge pages the call fails and the pages stay small.
+    if (!huge_pages_asked && static_cast<std::size_t>(frames) * frame_size > huge_page_size) {
+        madvise(table, table_bytes, MADV_HUGEPAGE);
+        huge_pages_asked = true;
+    }
+#else
+    static_cast<void>(frames);
+#endif
 }
 
 void prefault_frames(int from, int to)
 {
     if (from >= to)
         return;
-    std::size_t filled = static_cast<std::size_t>(to) * frame_size;
-#ifdef MADV_HUGEPAGE
-    // Past one huge page a large table costs a fault per 4 KiB page, about 19 ms for 16 MB here
-    // and 3.6 ms in huge pages; below it, a huge page would hold more than the frames. The
-    // whole mapping is advised, as one area, so that mremap can still grow it. Where the kernel
-    // has no huge pages the call fails and the pages stay small.
-    if (!huge_pages_asked && filled > huge_page_size) {
-        madvise(table, table_bytes, MADV_HUGEPAGE);
-        huge_pages_asked = true;
-    }
-#endif
+    expect_frames(to);
 #ifdef MADV_POPULATE_WRITE
     // In a virtual machine a page fault costs microseconds; where the kernel doesn't know the
     // call the pages fault in as they are written.
     std::uintptr_t page = page_size();
     auto begin = reinterpret_cast<std::uintptr_t>(&state.dist[from]) & ~(page - 1);
-    auto end = reinterpret_cast<std::uintptr_t>(&state.dist[0]) + filled;
+    auto end = reinterpret_cast<std::uintptr_t>(&state.dist[to]);
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    static_cast<void>(filled);
 #endif
 }
 

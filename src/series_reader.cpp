@@ -18,6 +18,7 @@
 #include "decimal_fast_path.h"
 #include "frame_table.h"
 #include "run_state.h"
+#include "series_parts.h"
 
 namespace {
 
@@ -249,6 +250,13 @@ int reading_at(const char* file_name, int column, int first)
     // can fill are made at once, as address space. Their pages are faulted in once the first
     // chunk has told how many bytes a value takes in this file.
     bool regular = known && S_ISREG(info.st_mode);
+    if (regular) {
+        int values = read_in_parts(fd, info.st_size, column, first);
+        if (values > 0) {
+            close(fd);
+            return values;
+        }
+    }
     long long most = regular ? std::min<long long>(max_series_values, info.st_size / 2 + 1) : 1;
     reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)));
 
