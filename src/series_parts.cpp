@@ -169,7 +169,8 @@ bool map_text(std::size_t bytes)
     if (aligned + mapped != start + mapped + huge_page)
         munmap(reinterpret_cast<void*>(aligned + mapped), start + huge_page - aligned);
 #ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+    if (bytes > huge_page)
+        madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
 #endif
     text = reinterpret_cast<char*>(aligned);
     text_capacity = mapped;
@@ -211,6 +212,12 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
     on_every_range(read_range);
     char more;
     if (pread(fd, &more, 1, size) != 0)
+        return -1;
+    // A table of columns, its first line a comment or a directive, is no plain series.
+    long long lead = 0;
+    while (lead < size && is_space(text[lead]))
+        ++lead;
+    if (lead < size && (text[lead] == '#' || text[lead] == '@'))
         return -1;
     long long values = 0;
     for (int k = 0; k < count; ++k) {

@@ -401,9 +401,10 @@ TEST_F(series_reader, a_large_file_with_anything_to_report_is_left_to_the_reader
     const std::string faults[] = {
         "1.5abc", "x", "\x01", "4.5\x01", std::string("2\0" "5", 3), std::string(1, '\0'),
         "1." + std::string(70000, '0'),  // a number, but longer than a chunk holds
+        "# distance", "@ title",          // tables of columns begin so
     };
     for (const std::string& fault : faults) {
-        for (std::size_t at : {std::size_t{10}, std::size_t{256} << 10, (std::size_t{256} << 10) - 2, good.size()}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{10}, std::size_t{256} << 10, (std::size_t{256} << 10) - 2, good.size()}) {
             SCOPED_TRACE("fault " + std::to_string(fault.size()) + " bytes long at " + std::to_string(at));
             std::string text = good;
             text.insert(std::min(at, text.size()), "\n" + fault + "\n");
