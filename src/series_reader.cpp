@@ -172,9 +172,13 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     // the table grows, since it may move.
     double* column = &state.dist[parse.first][parse.column];
     const char* end = data + len;
+    // Where the word-at-a-time path may no longer start: it loads up to word_decimal_reach bytes.
+    const char* words_end = len >= word_decimal_reach ? end - word_decimal_reach + 1 : data;
     const char* pos = data;
     for (;;) {
-        while (pos != end && is_space(*pos)) {
+        // Every white space byte is at most ' ', and nearly every byte there is a digit: one
+        // comparison leaves it.
+        while (pos != end && static_cast<unsigned char>(*pos) <= ' ' && is_space(*pos)) {
             line += *pos == '\n';
             ++pos;
         }
@@ -183,7 +187,7 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
         double value = 0.0;
         // Nearly every value: one the word-at-a-time path reads, far from the end of the data,
         // and its white space byte taken with it.
-        if (end - pos >= word_decimal_reach && count != room) {
+        if (pos < words_end && count != room) {
             const char* stop = read_word_decimal(pos, value);
             if (stop != nullptr) {
                 column[2 * static_cast<std::ptrdiff_t>(count)] = value;
