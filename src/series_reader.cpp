@@ -197,7 +197,8 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
                 continue;
             }
         }
-        // Apart from the value above, whose address is never taken and so stays in a register.
+        // A variable of its own: the value above never has its address taken, and so stays in a
+        // register.
         double other = 0.0;
         const char* stop = read_other_number(pos, end, other);
         value = other;
@@ -250,9 +251,7 @@ int reading_at(const char* file_name, int column, int first)
         exit_refused();
     }
 
-    // A value takes two bytes at least, a digit and a separator: the frames a file of this size
-    // can fill are made at once, as address space. Their pages are faulted in once the first
-    // chunk has told how many bytes a value takes in this file.
+    // A large file is read on threads where it has nothing to report; the rest is read here.
     bool regular = known && S_ISREG(info.st_mode);
     if (regular) {
         int values = read_in_parts(fd, info.st_size, column, first);
@@ -261,6 +260,9 @@ int reading_at(const char* file_name, int column, int first)
             return values;
         }
     }
+    // A value takes two bytes at least, a digit and a separator: the frames a file of this size
+    // can fill are made at once, as address space. Their pages are faulted in once the first
+    // chunk has told how many bytes a value takes in this file.
     long long most = regular ? std::min<long long>(max_series_values, info.st_size / 2 + 1) : 1;
     reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)));
 
