@@ -22,6 +22,9 @@ namespace {
 
 // Below this a file is read in less time than threads take to start.
 constexpr long long threaded_size = 1LL << 20;
+// Above this a file is read in chunks, whatever it holds, rather than held whole: 64 bytes for
+// each of the most values a file may hold.
+constexpr long long most_threaded_size = 64LL * max_series_values;
 constexpr long long least_range = 256LL << 10;
 constexpr int most_ranges = 64;
 // Ranges are whole blocks. A token of 2 * block - 1 bytes or more covers a whole block, so a
@@ -189,7 +192,7 @@ int usable_cpus()
 
 int read_in_parts(int fd, long long size, int column, int first, int threads)
 {
-    if (size < threaded_size)
+    if (size < threaded_size || size > most_threaded_size)
         return -1;
     if (threads == 0)
         threads = usable_cpus();
