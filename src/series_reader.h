@@ -14,6 +14,12 @@ struct series_parse {
     bool table_full = false; // a value was met beyond max_frames, the frames of all replicas
 };
 
+// Reads the token at `begin`, which is no white space and ends at the first white space or at
+// `end`, as strtod reads a number whole ("%lf" with nothing left over). Returns the token's end
+// with its value, or nullptr when it isn't a number. *end must be readable and white space or
+// '\0'. Every grammar of series files reads its values through this one function.
+const char* read_value(const char* begin, const char* end, double& value);
+
 // Parses the whole tokens of data[0, len) into the frame table and returns how many bytes it
 // consumed; a token that touches the end is left unconsumed, to be offered again with the bytes
 // that follow it, unless at_end says none follow. data[len] must be readable and '\0'.
