@@ -131,13 +131,9 @@ int affinity_cpus()
     return 1;
 }
 
-}  // namespace
-
-int bootstrap_threads()
+// IONLOCK_THREADS as a number of threads, or 0 where it is none.
+int threads_setting(const char* setting)
 {
-    const char* setting = std::getenv("IONLOCK_THREADS");
-    if (setting == nullptr || *setting == '\0')
-        return affinity_cpus();
     // Digits only: strtol alone would also take blanks and a sign in front.
     char* end = nullptr;
     errno = 0;
@@ -145,9 +141,28 @@ int bootstrap_threads()
     bool digits = *setting >= '0' && *setting <= '9' && *end == '\0';
     if (digits && errno == 0 && threads >= 1 && threads <= max_threads)
         return static_cast<int>(threads);
+    return 0;
+}
+
+}  // namespace
+
+int bootstrap_threads()
+{
+    const char* setting = std::getenv("IONLOCK_THREADS");
+    if (setting == nullptr || *setting == '\0')
+        return affinity_cpus();
+    if (int threads = threads_setting(setting); threads > 0)
+        return threads;
     std::printf("Value of IONLOCK_THREADS '%s' isn't a number of threads from 1 to %i\nExiting\n", setting,
                 max_threads);
     return 0;
+}
+
+int usable_threads()
+{
+    const char* setting = std::getenv("IONLOCK_THREADS");
+    int threads = setting != nullptr ? threads_setting(setting) : 0;
+    return threads > 0 ? threads : affinity_cpus();
 }
 
 void draw_resamples(int threads)

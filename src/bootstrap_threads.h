@@ -12,6 +12,9 @@ inline constexpr long long threaded_draws = 10'000'000;
 // the CPUs of the process's affinity mask. A value that is not a whole number from 1 to
 // max_threads gets a message and 0.
 int bootstrap_threads();
+// The same without a message: IONLOCK_THREADS where it is a valid number of threads, else the
+// CPUs of the affinity mask. For the reading of large files, before the setting is checked.
+int usable_threads();
 
 // Draws resample 0 to points - 1 into distrib_exists, the counts of the loop over disp: on
 // `threads` threads, the calling one among them, when the bootstrap is long enough (with the

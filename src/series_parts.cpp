@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bootstrap_threads.h"
 #include "frame_table.h"
 #include "run_state.h"
 #include "series_reader.h"
@@ -180,14 +181,6 @@ bool map_text(std::size_t bytes)
     return true;
 }
 
-int usable_cpus()
-{
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-        return CPU_COUNT(&cpus);
-    return 1;
-}
-
 }  // namespace
 
 int read_in_parts(int fd, long long size, int column, int first, int threads)
@@ -195,7 +188,7 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
     if (size < threaded_size || size > most_threaded_size)
         return -1;
     if (threads == 0)
-        threads = usable_cpus();
+        threads = usable_threads();
     int count = static_cast<int>(std::min<long long>({threads, most_ranges, size / least_range}));
     if (count < 2)
         return -1;
