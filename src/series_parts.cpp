@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bootstrap_threads.h"
+#include "thread_count.h"
 #include "frame_table.h"
 #include "run_state.h"
 #include "series_reader.h"
