@@ -18,6 +18,7 @@
 #include "decimal_fast_path.h"
 #include "frame_table.h"
 #include "run_state.h"
+#include "series_table.h"
 
 namespace {
 
@@ -112,8 +113,9 @@ bool could_begin_number(const char* p, const char* end)
     std::exit(1);
 }
 
-// Reads until count bytes are in or the file ends, in as few calls as the file allows: one for
-// a regular file, more for a pipe. Returns the bytes read, or -1 on a read error.
+
+}  // namespace
+
 long read_chunk(int fd, char* data, std::size_t count)
 {
     std::size_t got = 0;
@@ -131,7 +133,18 @@ long read_chunk(int fd, char* data, std::size_t count)
     return static_cast<long>(got);
 }
 
-}  // namespace
+const char* read_value(const char* pos, const char* end, double& value)
+{
+    const char* stop = read_short_decimal(pos, end, value);
+    if (stop == nullptr || (stop != end && !is_space(*stop)))
+        stop = parse_plain(pos, end, value);
+    if (stop != nullptr)
+        return stop;
+    stop = pos;
+    while (stop != end && !is_space(*stop))
+        ++stop;
+    return parse_value(pos, stop, value) ? stop : nullptr;
+}
 
 std::size_t parse_series(series_parse& parse, const char* data, std::size_t len, bool at_end)
 {
@@ -187,7 +200,7 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     return static_cast<std::size_t>(pos - data);
 }
 
-int reading_at(const char* file_name, int column, int first)
+int reading_at(const char* file_name, int column, int first, series_facts* facts)
 {
     // read(2) straight into the chunk: stdio would split every other chunk into a large read
     // and one of 4 KiB through a buffer of its own.
@@ -221,6 +234,7 @@ int reading_at(const char* file_name, int column, int first)
     std::size_t kept = 0;
     bool read_failed = false;
     long long too_long_line = 0;
+    bool kind_known = false;  // whether a byte other than white space has been met
     for (;;) {
         long got = read_chunk(fd, buffer + kept, chunk_size - kept);
         if (got < 0) {
@@ -230,6 +244,16 @@ int reading_at(const char* file_name, int column, int first)
         std::size_t len = kept + static_cast<std::size_t>(got);
         bool at_end = len < chunk_size;
         buffer[len] = '\0';
+        // A file whose first non-blank line is a comment is an MD tool's table; a plain series
+        // has no comment syntax.
+        if (!kind_known) {
+            const char* p = buffer;
+            while (p != buffer + len && is_space(*p))
+                ++p;
+            kind_known = p != buffer + len;
+            if (kind_known && (*p == '#' || *p == '@'))
+                return reading_table(fd, file_name, column, first, parse.line, buffer, len, chunk_size, facts);
+        }
         std::size_t used = parse_series(parse, buffer, len, at_end);
         if (parse.bad_line != 0 || parse.too_many || at_end)
             break;
@@ -266,12 +290,17 @@ int reading_at(const char* file_name, int column, int first)
     else if (parse.count == 0)
         // An empty series would leave later stages a frame count of 0 to divide by.
         std::printf("File '%s' has no values\n", file_name);
-    else
+    else {
+        if (facts != nullptr) {
+            *facts = series_facts{};
+            facts->frames = parse.count;
+        }
         return parse.count;
+    }
     exit_refused();
 }
 
-void reading(const char* file_name, int column)
+void reading(const char* file_name, int column, series_facts* facts)
 {
-    state.total_points = reading_at(file_name, column, 0);
+    state.total_points = reading_at(file_name, column, 0, facts);
 }
