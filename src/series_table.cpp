@@ -304,6 +304,7 @@ std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, b
     auto read_distance = [&](const char* at, double& value) {
         return parse.facts.from_nm ? read_tenfold(at, end, value) : read_value(at, end, value);
     };
+    parse.header_cut = false;
     for (;;) {
         if (parse.skipping) {
             const char* newline = static_cast<const char*>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos)));
@@ -335,12 +336,8 @@ std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, b
                 continue;
             }
             if (newline == nullptr && !at_end) {
-                // Offered again whole with the bytes that follow; one that fills a whole chunk
-                // is no label worth reading.
-                if (pos != data)
-                    break;
-                parse.skipping = true;
-                continue;
+                parse.header_cut = true;
+                break;
             }
             const char* line_end = newline != nullptr ? newline : end;
             // Labels after the data would change the unit of values already read.
@@ -428,10 +425,14 @@ int reading_table(int fd, const char* file_name, int column, int first, long lon
         if (parse.refused() || at_end)
             break;
         std::size_t kept = len - used;
-        // Only a token can fill a whole chunk: a header line that long is skipped as it comes.
         if (kept == capacity) {
-            too_long_line = parse.line;
-            break;
+            // A header line that long is no label worth reading: the rest of it is skipped.
+            if (!parse.header_cut) {
+                too_long_line = parse.line;
+                break;
+            }
+            parse.skipping = true;
+            kept = 0;
         }
         std::memmove(buffer, buffer + used, kept);
         long got = read_chunk(fd, buffer + kept, capacity - kept);

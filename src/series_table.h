@@ -13,6 +13,7 @@ struct table_parse {
     series_facts facts;       // what the header and the data lines said, complete at the end
 
     // Within a line; a line may straddle chunks.
+    bool header_cut = false;  // the parse stopped in a header line that goes on past the data
     bool skipping = false;    // in a header line too long to be looked at: skip to its end
     int numbers = 0;          // numbers met so far on the current data line
     double leading = 0.0;     // its first, as written: the time where there are two or more
