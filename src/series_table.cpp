@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,32 @@ bool is_letter(char c)
 // form (inf, nan, hexadecimal, very long) are multiplied. Returns what read_value returns.
 const char* read_tenfold(const char* pos, const char* end, double& value)
 {
+    // What MD tools write, a short decimal with a point, is read here at once: its digits as an
+    // integer and one power of ten, a single rounding as in the reader's fast path.
+    {
+        static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const char* p = pos;
+        bool negative = p != end && *p == '-';
+        p += negative;
+        std::uint64_t digits = 0;
+        int whole = 0;
+        for (; p != end && is_digit(*p) && whole < 15; ++p, ++whole)
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        if (whole != 0 && p != end && *p == '.') {
+            const char* fraction = ++p;
+            for (; p != end && is_digit(*p) && p - fraction + whole < 15; ++p)
+                digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            // Fifteen digits at most stay below 2^53, where every integer is a double.
+            if (p != fraction && (p == end || is_space(*p))) {
+                long places = p - fraction - 1;
+                double magnitude = static_cast<double>(digits);
+                magnitude /= powers_of_ten[places];
+                value = negative ? -magnitude : magnitude;
+                return p;
+            }
+        }
+    }
     char text[64];
     std::size_t n = 0;
     const char* p = pos;
@@ -295,6 +322,40 @@ bool comparable(const series_facts& a, const series_facts& b, double& b_to_a)
     return true;
 }
 
+// Nearly every line is one of per_line numbers that ends in the data: read here in one go, it
+// returns its newline. Anything else (a token that isn't a number or reaches the end of the
+// data, another count of numbers) returns nullptr, for the parse token by token to judge.
+const char* read_whole_line(table_parse& parse, const char* pos, const char* end)
+{
+    const bool tenfold = parse.facts.from_nm;
+    const char* p = pos;
+    double least = 0.0;
+    for (int i = 0; i < parse.per_line; ++i) {
+        while (p != end && is_blank(*p))
+            ++p;
+        double value = 0.0;
+        const char* stop = i == 0 && parse.per_line >= 2 ? read_value(p, end, parse.leading)
+                           : tenfold                     ? read_tenfold(p, end, value)
+                                                         : read_value(p, end, value);
+        if (stop == nullptr || stop == end)
+            return nullptr;
+        if (i == 1)
+            least = value;
+        else if (i > 1)
+            least = std::fmin(least, value);
+        else if (parse.per_line == 1)
+            parse.alone = value;
+        p = stop;
+    }
+    while (p != end && is_blank(*p))
+        ++p;
+    if (p == end || *p != '\n')
+        return nullptr;
+    parse.least = least;
+    parse.numbers = parse.per_line;
+    return p;
+}
+
 }  // namespace
 
 std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, bool at_end)
@@ -349,6 +410,12 @@ std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, b
         if (parse.set_ended) {
             parse.second_set = parse.line;
             break;
+        }
+        if (parse.numbers == 0 && parse.per_line != 0) {
+            if (const char* newline = read_whole_line(parse, pos, end); newline != nullptr) {
+                pos = newline;
+                continue;
+            }
         }
         const char* stop = nullptr;
         double value = 0.0;
