@@ -225,6 +225,11 @@ bool add_time(table_parse& parse)
         if (parse.regular && std::fabs(time - (facts.time_first + parse.count * parse.step))
                                  > 1e-9 * std::max(std::fabs(time), parse.step)) {
             parse.regular = false;
+            // As many as the frame table was made for, from the size of the file: pages that
+            // no time reaches are never touched, where growing by doubling would touch one
+            // and a half lists at once.
+            int most = std::min(reserved_frames() - parse.first, max_series_values);
+            facts.times.reserve(static_cast<std::size_t>(std::max(most, parse.count + 1)));
             facts.times.resize(static_cast<std::size_t>(parse.count));
             for (int i = 0; i < parse.count; ++i)
                 facts.times[static_cast<std::size_t>(i)] = facts.time_first + i * parse.step;
@@ -473,7 +478,6 @@ void finish_table(table_parse& parse)
         facts.step_constant = parse.least_step >= facts.time_step * (1 - 1e-3)
                               && parse.most_step <= facts.time_step * (1 + 1e-3);
     }
-    facts.times.shrink_to_fit();
 }
 
 int reading_table(int fd, const char* file_name, int column, int first, long long line, char* buffer,
