@@ -38,38 +38,41 @@ bool is_letter(char c)
     return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
+// The decimals MD tools write, a point and at most fifteen digits, ten times over at once: the
+// digits as an integer below 2^53, where every integer is a double, and one division by a power
+// of ten, a single rounding as in the reader's fast path. Returns nullptr for any other number.
+const char* read_short_tenfold(const char* pos, const char* end, double& value)
+{
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
+    constexpr int most_digits = 15;
+    const char* p = pos;
+    bool negative = p != end && *p == '-';
+    p += negative;
+    std::uint64_t digits = 0;
+    int whole = 0;
+    for (; p != end && is_digit(*p) && whole < most_digits; ++p, ++whole)
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    if (whole == 0 || p == end || *p != '.')
+        return nullptr;
+    const char* fraction = ++p;
+    for (; p != end && is_digit(*p) && p - fraction + whole < most_digits; ++p)
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    if (p == fraction || (p != end && !is_space(*p)))
+        return nullptr;
+    double magnitude = static_cast<double>(digits) / powers_of_ten[p - fraction - 1];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
 // Ten times the number at pos, read as the decimal it is with its point moved one place to the
-// right: 0.300 nm is then the double nearest 3.00, as a file in Å would hold it, where 0.3 × 10
-// rounds twice and misses it for about a quarter of three-decimal values. Numbers of no such
-// form (inf, nan, hexadecimal, very long) are multiplied. Returns what read_value returns.
+// right: 0.330 nm is then the double nearest 3.30, as a file in Å holds it, where 0.33 × 10
+// rounds twice and gives 3.3000000000000003, as it does for about a quarter of three-decimal
+// values. Numbers of no decimal form (inf, nan, hexadecimal, very long) are multiplied. Returns
+// what read_value returns.
 const char* read_tenfold(const char* pos, const char* end, double& value)
 {
-    // What MD tools write, a short decimal with a point, is read here at once: its digits as an
-    // integer and one power of ten, a single rounding as in the reader's fast path.
-    {
-        static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const char* p = pos;
-        bool negative = p != end && *p == '-';
-        p += negative;
-        std::uint64_t digits = 0;
-        int whole = 0;
-        for (; p != end && is_digit(*p) && whole < 15; ++p, ++whole)
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        if (whole != 0 && p != end && *p == '.') {
-            const char* fraction = ++p;
-            for (; p != end && is_digit(*p) && p - fraction + whole < 15; ++p)
-                digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            // Fifteen digits at most stay below 2^53, where every integer is a double.
-            if (p != fraction && (p == end || is_space(*p))) {
-                long places = p - fraction - 1;
-                double magnitude = static_cast<double>(digits);
-                magnitude /= powers_of_ten[places];
-                value = negative ? -magnitude : magnitude;
-                return p;
-            }
-        }
-    }
+    if (const char* stop = read_short_tenfold(pos, end, value); stop != nullptr)
+        return stop;
     char text[64];
     std::size_t n = 0;
     const char* p = pos;

@@ -132,6 +132,8 @@ TEST(series_table, nm_values_are_the_doubles_nearest_the_values_in_angstrom)
     ASSERT_NE(0.33 * 10, 3.3);
     const std::vector<std::pair<const char*, double>> values = {
         {"0.330", 3.3}, {"0.300", 3.0}, {"0.253", 2.53}, {"0.900", 9.0}, {"0.0285e1", 2.85}, {"-0.000", -0.0},
+        // seventeen digits, more than an integer below 2^53 holds: one division would round twice
+        {"0.9648055014934041", 9.648055014934041},
     };
     for (const auto& [text, angstrom] : values) {
         table_parse parse = parse_fed(std::string("@ yaxis label \"Distance (nm)\"\n") + text + "\n", 1000, 1000);
