@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,33 @@ TEST(series_table, nm_values_are_the_doubles_nearest_the_values_in_angstrom)
         ASSERT_EQ(parse.count, 1) << text;
         EXPECT_EQ(bits_of(state.dist[0][no_column]), bits_of(angstrom)) << text;
     }
+}
+
+// Random decimals in nm, against strtod of the same digits with the exponent one higher.
+TEST(series_table, nm_values_are_ten_times_the_decimal_rounded_once)
+{
+    std::mt19937_64 random(18);
+    std::string text = "@ yaxis label \"Distance (nm)\"\n";
+    std::vector<double> expected;
+    for (int i = 0; i < 20000; ++i) {
+        std::string number = random() % 5 == 0 ? "-" : "";
+        number += std::to_string(random() % 10000);
+        int places = static_cast<int>(random() % 20);
+        if (places != 0) {
+            number += '.';
+            for (int d = 0; d < places; ++d)
+                number += static_cast<char>('0' + random() % 10);
+        }
+        int exponent = random() % 4 == 0 ? static_cast<int>(random() % 41) - 20 : 0;
+        std::string written = exponent != 0 ? number + "e" + std::to_string(exponent) : number;
+        text += written + "\n";
+        expected.push_back(std::strtod((number + "e" + std::to_string(exponent + 1)).c_str(), nullptr));
+    }
+    table_parse parse = parse_fed(text, text.size(), text.size());
+    ASSERT_EQ(parse.count, static_cast<int>(expected.size()));
+    for (int i = 0; i < parse.count; ++i)
+        ASSERT_EQ(bits_of(state.dist[i][no_column]), bits_of(expected[static_cast<std::size_t>(i)]))
+            << "frame " << i << ": " << expected[static_cast<std::size_t>(i)];
 }
 
 TEST(series_table, labels_give_the_units)
