@@ -113,7 +113,6 @@ bool could_begin_number(const char* p, const char* end)
     std::exit(1);
 }
 
-
 }  // namespace
 
 long read_chunk(int fd, char* data, std::size_t count)
