@@ -218,8 +218,9 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
     }
 
     // A value takes two bytes at least, a digit and a separator: the frames a file of this size
-    // can fill are made at once.
-    if (known && S_ISREG(info.st_mode)) {
+    // can fill are made at once. A table's lines are longer; its frames are made as it is read.
+    bool regular = known && S_ISREG(info.st_mode);
+    if (regular && !begins_as_table(fd)) {
         long long most = std::min<long long>(max_series_values, info.st_size / 2 + 1);
         reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)), first, true);
     } else {
@@ -251,7 +252,8 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
                 ++p;
             kind_known = p != buffer + len;
             if (kind_known && (*p == '#' || *p == '@'))
-                return reading_table(fd, file_name, column, first, parse.line, buffer, len, chunk_size, facts);
+                return reading_table(fd, file_name, column, first, parse.line, buffer, len, chunk_size,
+                                     regular ? info.st_size : -1, facts);
         }
         std::size_t used = parse_series(parse, buffer, len, at_end);
         if (parse.bad_line != 0 || parse.too_many || at_end)

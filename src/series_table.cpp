@@ -483,8 +483,18 @@ void finish_table(table_parse& parse)
     }
 }
 
+bool begins_as_table(int fd)
+{
+    char start[4096];
+    ssize_t got = pread(fd, start, sizeof start, 0);
+    for (ssize_t i = 0; i < got; ++i)
+        if (!is_space(start[i]))
+            return start[i] == '#' || start[i] == '@';
+    return false;
+}
+
 int reading_table(int fd, const char* file_name, int column, int first, long long line, char* buffer,
-                  std::size_t len, std::size_t capacity, series_facts* facts)
+                  std::size_t len, std::size_t capacity, long long file_size, series_facts* facts)
 {
     table_parse parse;
     parse.column = column;
@@ -492,12 +502,24 @@ int reading_table(int fd, const char* file_name, int column, int first, long lon
     parse.line = line;
     bool read_failed = false;
     long long too_long_line = 0;
+    long long consumed = 0;  // bytes parsed, of the file
+    bool foreseen = false;   // the frames of the file have been made
     for (;;) {
         bool at_end = len < capacity;
         buffer[len] = '\0';
         std::size_t used = parse_table(parse, buffer, len, at_end);
         if (parse.refused() || at_end)
             break;
+        // The frames of the rest of the file, foreseen from the bytes a frame has taken so far,
+        // are made at once; the frame table grows on if they are more.
+        consumed += used;
+        if (!foreseen && parse.count > 0 && file_size > 0) {
+            foreseen = true;
+            double frames = parse.count + 1.1 * parse.count * static_cast<double>(file_size - consumed)
+                                          / static_cast<double>(consumed);
+            double most = std::min(first + std::min<double>(frames, max_series_values), double{max_frames});
+            reserve_frames(static_cast<int>(most), first + parse.count, true);
+        }
         std::size_t kept = len - used;
         if (kept == capacity) {
             // A header line that long is no label worth reading: the rest of it is skipped.

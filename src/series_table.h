@@ -50,11 +50,16 @@ struct table_parse {
 std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, bool at_end);
 void finish_table(table_parse& parse);
 
+// Whether the regular file fd begins as a table, by its first bytes, read without moving its
+// offset.
+bool begins_as_table(int fd);
+
 // The rest of reading_at for a file found to be a table: buffer[0, len) holds its first bytes,
 // up to `capacity`, read from fd (which it closes) and not yet parsed, from line `line` on.
+// `file_size` is the size of a regular file, from which the frames it holds are foreseen, or -1.
 // Prints the line that says what the table held; refuses as reading_at does.
 int reading_table(int fd, const char* file_name, int column, int first, long long line, char* buffer,
-                  std::size_t len, std::size_t capacity, series_facts* facts);
+                  std::size_t len, std::size_t capacity, long long file_size, series_facts* facts);
 
 // Reads until count bytes are in or the file ends, in as few calls as the file allows: one for
 // a regular file, more for a pipe. Returns the bytes read, or -1 on a read error.
