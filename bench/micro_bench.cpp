@@ -1,14 +1,19 @@
 // Micro-benchmarks of the loops a run spends its time in: parsing a series (bytes per second),
 // the bootstrap's draws (draws per second, whose inverse is the time per draw) and the lag sums
-// of -e, by the popcounts it could use (lag sums per second).
+// of -e, by the popcounts it could use (lag sums per second), and the one pass of -k over the
+// packed flags (time per pass).
 #include <benchmark/benchmark.h>
 
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "lock_correlation.h"
+#include "lock_flags.h"
+#include "lock_kinetics.h"
 #include "lock_stats.h"
 #include "run_state.h"
 #include "series_reader.h"
@@ -127,6 +132,50 @@ void inefficiency(benchmark::State& bench, double (*of)(const std::uint64_t*, in
 }
 BENCHMARK_CAPTURE(inefficiency, baseline_two_words, statistical_inefficiency_baseline);
 BENCHMARK_CAPTURE(inefficiency, this_processor, statistical_inefficiency);
+
+// The flags of the example trajectory under the default references, as a default run packs them.
+int pack_example()
+{
+    zeroing();
+    for (int column : {cc_column, no_column}) {
+        std::ifstream file(std::string(IONLOCK_EXAMPLES) + (column == cc_column ? "/cc.dat" : "/no.dat"));
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        series_parse parse;
+        parse.column = column;
+        parse_series(parse, text.c_str(), text.size(), true);
+        state.total_points = parse.count;
+    }
+    pack_lock_flags();
+    return state.total_points;
+}
+
+void kinetics_pass(benchmark::State& bench, const std::uint64_t* bits, int frames)
+{
+    kinetic_counts counts;
+    for (auto _ : bench) {
+        counts = count_kinetics(bits, 0, frames);
+        benchmark::DoNotOptimize(counts);
+    }
+    bench.counters["frames"] = frames;
+    bench.counters["switches"] = counts.formations + counts.breaks;
+}
+
+void kinetics_example(benchmark::State& bench)
+{
+    int frames = pack_example();
+    kinetics_pass(bench, lock_bits, frames);
+}
+BENCHMARK(kinetics_example);
+
+// The most switches 50000 frames can hold: every frame is one.
+void kinetics_alternating(benchmark::State& bench)
+{
+    static std::uint64_t alternating[(worst_frames + 63) / 64];
+    for (std::uint64_t& word : alternating)
+        word = 0x5555555555555555;
+    kinetics_pass(bench, alternating, worst_frames);
+}
+BENCHMARK(kinetics_alternating);
 
 }  // namespace
 

@@ -36,7 +36,7 @@ void print_help()
 {
     std::puts("Usage: ionlock -cc FILENAME -no FILENAME [ -ref REF_C-C REF_N-0 ] [ -s NUM_OF_SIMULATION ] "
               "[ -p POINTS_IN_SIMULATION ] [ -t TEMPERATURE ] [ -d FILENAME ] [ -e ] [ -rep CC_FILE NO_FILE ] "
-              "[ -from FRAME ] [ -h ]\n");
+              "[ -from FRAME ] [ -k ] [ -o FILENAME ] [ -h ]\n");
     std::puts("  -cc    - input file with C-C distance");
     std::puts("  -no    - input file with N-O distance");
     std::puts("  -ref   - reference distance, A. Default is 9.0 and 3.0 A");
@@ -47,6 +47,8 @@ void print_help()
     std::puts("  -e     - estimate the error of the trajectory energy from correlated frames");
     std::puts("  -rep   - a replica: its C-C and its N-O distance files; may be repeated");
     std::puts("  -from  - skip the frames before frame FRAME, counted from 0, of every series");
+    std::puts("  -k     - report how often the lock forms and breaks and how long it lasts");
+    std::printf("  -o     - write a summary of the results in JSON to file %%FILENAME%%\n");
     std::puts("  -h     - show this help and exit");
     std::puts("  --version - show the version and exit");
 }
@@ -133,6 +135,8 @@ int read_arguments(int argc, char** argv, driver_state& driver)
         }
         if (matches(argv[i], "-e"))
             driver.error_requested = true;
+        if (matches(argv[i], "-k"))
+            driver.kinetics_requested = true;
         if (matches(argv[i], "-cc")) {
             if (lacks(1))
                 return missing();
@@ -193,6 +197,13 @@ int read_arguments(int argc, char** argv, driver_state& driver)
             // Whether it is below every series' frame count is known once all are read.
             if (!to_count(argv[i], state.first_frame) || state.first_frame < 0)
                 return out_of_range();
+        }
+        if (matches(argv[i], "-o")) {
+            if (lacks(1))
+                return missing();
+            ++i;
+            driver.summary_requested = true;
+            driver.summary_path = argv[i];
         }
         if (matches(argv[i], "-h")) {
             print_help();

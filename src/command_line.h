@@ -26,8 +26,11 @@ struct driver_state {
     int next_frame = 0;                   // where the next replica's frames start
     bool distr_requested = false;         // -d met
     bool error_requested = false;         // -e met
+    bool kinetics_requested = false;      // -k met
     std::string distr_path;               // the value of the last -d
     std::string from_option;              // -from as typed, when met
+    bool summary_requested = false;       // -o met
+    std::string summary_path;             // the value of the last -o
 };
 
 // What read_arguments and check_arguments return when the run goes on.

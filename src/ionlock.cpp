@@ -8,6 +8,7 @@
 #include "out_of_memory.h"
 #include "output_file.h"
 #include "run_state.h"
+#include "summary.h"
 
 namespace {
 
@@ -50,10 +51,12 @@ int main(int argc, char** argv)
     std::printf("%50s\n", "done");
 
     std::puts("\n3) Calculating");
-    estimate_trajectory(driver.error_requested);
+    estimate_trajectory(driver.error_requested, driver.kinetics_requested);
     calc();
     if (driver.error_requested)
         error_estimate();
+    if (driver.kinetics_requested)
+        kinetics_report();
     std::printf("%50s\n", "done");
 
     std::printf("\n4) Simulation");
@@ -69,6 +72,10 @@ int main(int argc, char** argv)
     std::puts("\n5) Analyzing");
     analyze();
     std::printf("%50s\n", "done");
+    if (driver.summary_requested) {
+        std::printf("\nPrint summary to file '%s'\n", driver.summary_path.c_str());
+        write_summary(driver);
+    }
 
     std::puts("\nExiting without errors");
     return finish(0);

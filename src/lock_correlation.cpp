@@ -258,12 +258,12 @@ bool has_error(const range_estimate& e)
 void print_halves()
 {
     const range_estimate* h = results.halves;
-    if (!has_error(h[0]) || !has_error(h[1])) {
+    double z = results.halves_apart;
+    if (std::isnan(z)) {
         std::printf("Halves: %.2f and %.2f ccal/mol; the error of a half is not defined\n", h[0].energy / 1000,
                     h[1].energy / 1000);
         return;
     }
-    double z = std::fabs(h[0].energy - h[1].energy) / std::sqrt(h[0].error * h[0].error + h[1].error * h[1].error);
     std::printf("Halves: %.2f +- %.2f and %.2f +- %.2f ccal/mol, %.1f standard errors apart\n", h[0].energy / 1000,
                 h[0].error / 1000, h[1].energy / 1000, h[1].error / 1000, z);
     if (z > 2)

@@ -64,12 +64,34 @@ double energy_of(int locked, int total)
 
 trajectory_results results;
 
-void estimate_trajectory(bool with_error)
+namespace {
+
+bool has_error(const range_estimate& e)
+{
+    return e.verdict == error_verdict::given || e.verdict == error_verdict::cautioned;
+}
+
+double halves_apart(const range_estimate& first, const range_estimate& second)
+{
+    if (!has_error(first) || !has_error(second))
+        return NAN;
+    return std::fabs(first.energy - second.energy) / std::sqrt(first.error * first.error + second.error * second.error);
+}
+
+}  // namespace
+
+void estimate_trajectory(bool with_error, bool with_kinetics)
 {
     pack_lock_flags();
     const std::uint64_t* bits = lock_bits.data();
     results = {};
+    results.halves_apart = NAN;
     results.with_error = with_error;
+    results.with_kinetics = with_kinetics;
+    results.time_unit = "";
+    if (with_kinetics)
+        for (const frame_range& range : kept_series)
+            add_kinetics(results.kinetics, count_kinetics(bits, range.first, range.count));
     bool replicas = !state.series.empty();
     // A g over replicas joined end to end would correlate frames of different runs.
     results.whole = estimate_range(bits, {0, kept_frames}, with_error && !replicas);
@@ -79,6 +101,7 @@ void estimate_trajectory(bool with_error)
             int half = kept_frames / 2;
             results.halves[0] = estimate_range(bits, {0, half}, true);
             results.halves[1] = estimate_range(bits, {half, kept_frames - half}, true);
+            results.halves_apart = halves_apart(results.halves[0], results.halves[1]);
         }
         return;
     }
@@ -136,6 +159,11 @@ void calc()
     std::printf("Initial trajectory energy: %5.2f ccal/mol\n", results.whole.energy / 1000);
     if (replicas)
         print_spread_error();
+}
+
+void kinetics_report()
+{
+    print_kinetics(stdout, results.kinetics, results.time_step, results.time_unit);
 }
 
 void start_bootstrap()
@@ -250,5 +278,6 @@ energy_spread resampled_energy()
 void analyze()
 {
     energy_spread spread = resampled_energy();
+    results.bootstrap = spread;
     std::printf("Energy: %5.2f +- %4.2f ccal/mol\n", spread.mean / 1000, spread.sd / 1000);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lock_correlation.h"
+#include "lock_kinetics.h"
 #include "replica_stats.h"
 
 // cal/mol per unit of ln K at the current temperature: temp × −1.99.
@@ -26,16 +27,25 @@ struct trajectory_results {
     range_estimate whole;                  // every frame kept, as one trajectory
     std::vector<range_estimate> replicas;  // per replica of -rep, in order; empty without
     range_estimate halves[2];              // with -e and without replicas: frames 0 to N/2 - 1, the rest
+    double halves_apart;                   // |E1 - E2| in standard errors; NaN where a half has none
     spread_error spread;                   // with replicas
     combined_error combined;               // with replicas and -e
     replica_test test;                     // with replicas and -e
+    bool with_kinetics;                    // -k: the counts below are made
+    kinetic_counts kinetics;               // summed over the replicas, or of the one trajectory
+    double time_step;                      // of the series, in time_unit; 0 where not known
+    const char* time_unit;
+    energy_spread bootstrap;               // stage 5's mean and standard deviation
 };
 extern trajectory_results results;
 
-// Packs the lock flags of the frames kept and fills `results` from them.
-void estimate_trajectory(bool with_error);
+// Packs the lock flags of the frames kept and fills `results` from them: the error estimates
+// with -e, the kinetics with -k.
+void estimate_trajectory(bool with_error, bool with_kinetics);
 // The table of replicas, the count and energy over all frames kept, and the replica error.
 void calc();
+// The block of -k.
+void kinetics_report();
 
 // Fixes what the bootstrap draws from: the frame count and the lock flags of the frame table
 // under the current references. The draws start again at the first value of the never-seeded

@@ -1,9 +1,11 @@
 // The progress line of the bootstrap, on standard error and only on a terminal.
 #include "progress_line.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -15,13 +17,36 @@ double now()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The most characters the line may have on the terminal: one column short of its width, since
+// a character in the last column makes some terminals wrap, and the line would then take a row
+// more at each redraw. -1 where the terminal does not say its width (0 columns, as a bare
+// pseudo-terminal has): the line is then drawn whole.
+int room_on_terminal()
+{
+    winsize size {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return -1;
+    return size.ws_col - 1;
+}
+
 // Overwritten with blanks rather than erased with an escape sequence, so that any terminal
-// shows it right; the cursor goes back to the start of the line each time.
+// shows it right; the cursor goes back to the start of the line each time. A terminal too
+// narrow for the text gets its start.
 void draw(progress_line& line, std::uint64_t done)
 {
     char text[128];
     progress_text(text, sizeof text, done, line.total, now() - line.started);
-    int width = std::fprintf(stderr, "\r%s", text) - 1;
+    int width = static_cast<int>(std::strlen(text));
+    int room = room_on_terminal();
+    if (room >= 0 && width > room) {
+        width = room;
+        text[width] = '\0';
+    }
+    // Nor may the blanks over a longer line drawn before reach further, on a terminal made
+    // narrower since.
+    if (room >= 0 && line.width > room)
+        line.width = room;
+    std::fprintf(stderr, "\r%s", text);
     if (width < line.width)
         std::fprintf(stderr, "%*s", line.width - width, "");
     std::fputc('\r', stderr);
@@ -80,6 +105,9 @@ void progress_end(progress_line& line)
 {
     if (!line.shown)
         return;
-    std::fprintf(stderr, "\r%*s\r", line.width, "");
+    // No wider than the terminal is now, so that the blanks themselves can't wrap.
+    int room = room_on_terminal();
+    int width = room >= 0 && line.width > room ? room : line.width;
+    std::fprintf(stderr, "\r%*s\r", width, "");
     line.shown = false;
 }

@@ -17,7 +17,8 @@ struct progress_line {
 
 // Draws the line for the first time when it is to be shown at all.
 void progress_start(progress_line& line, std::uint64_t total);
-// Redraws the line with `done` of its draws made, at most ten times a second.
+// Redraws the line with `done` of its draws made, at most ten times a second. On a terminal that
+// gives its width the line is cut one column short of it, so that it never wraps.
 void progress_show(progress_line& line, std::uint64_t done);
 // Erases the line and leaves the cursor where it found it.
 void progress_end(progress_line& line);

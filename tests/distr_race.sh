@@ -2,11 +2,13 @@
 # Two runs with different settings write the same distribution file at once, many times over:
 # each must end with status 0, and the file afterwards must be the whole file of one of them,
 # never one run's lines followed by the other's. Nothing else may be left in the directory.
+# NAME, where given, is the file's name (one of 255 bytes, the most a name may have).
 #
-# usage: distr_race.sh PROGRAM [PAIRS]
+# usage: distr_race.sh PROGRAM [PAIRS [NAME]]
 set -u
 program=$1
 pairs=${2:-200}
+out=${3:-out.distr}
 here=$(cd "$(dirname "$0")" && pwd)
 
 scratch=$(mktemp -d)
@@ -25,22 +27,22 @@ failed=0
 wins_first=0
 wins_second=0
 for ((pair = 1; pair <= pairs; ++pair)); do
-    "$program" "${first[@]}" -d out.distr >/dev/null &
+    "$program" "${first[@]}" -d "$out" >/dev/null &
     one=$!
-    "$program" "${second[@]}" -d out.distr >/dev/null &
+    "$program" "${second[@]}" -d "$out" >/dev/null &
     two=$!
     wait "$one" || { echo "pair $pair: the first run failed"; failed=1; }
     wait "$two" || { echo "pair $pair: the second run failed"; failed=1; }
-    if cmp -s out.distr first.distr; then
+    if cmp -s "$out" first.distr; then
         ((++wins_first))
-    elif cmp -s out.distr second.distr; then
+    elif cmp -s "$out" second.distr; then
         ((++wins_second))
     else
-        echo "pair $pair: out.distr is neither run's file ($(wc -l <out.distr) lines)"
+        echo "pair $pair: $out is neither run's file ($(wc -l <"$out") lines)"
         failed=1
     fi
 done
-leftovers=$(ls -A | grep -v -x -e four.cc -e four.no -e first.distr -e second.distr -e out.distr)
+leftovers=$(ls -A | grep -v -x -e four.cc -e four.no -e first.distr -e second.distr -e "$out")
 if [ -n "$leftovers" ]; then
     echo "files left behind: $leftovers"
     failed=1

@@ -7,7 +7,9 @@
 # run/NAME.sh, where it exists, starts the program in place of the plain call, with the program
 # and the arguments as its own, for a limit or a redirection that holds for the program alone.
 # check/NAME.sh, where it exists, runs in the scratch directory last, with this directory as its
-# argument, and fails the case when it fails: for what the files left behind must show.
+# argument, and fails the case when it fails: for what the files left behind must show. A run
+# script that can't make its case on this machine ends with status 77 and the reason in the file
+# case.skip; the case is then skipped (status 77) with that reason.
 # Arguments of the form IONLOCK_NAME=VALUE at the start of a row go to the environment instead.
 #
 # The expected reports pin glibc: the sequence of its never-seeded rand() and its spellings of
@@ -45,6 +47,11 @@ else
     (exec -a ionlock "$program" "$@") >stdout 2>stderr </dev/null
 fi
 status=$?
+# A run script that can't make the case on this machine says why in case.skip.
+if [ "$status" = 77 ] && [ -f case.skip ]; then
+    echo "skipped: $(cat case.skip)"
+    exit 77
+fi
 
 failed=0
 if [ "$status" != "$want_status" ]; then

@@ -20,45 +20,13 @@ import tempfile
 try:
     import numpy as np
     from pymbar import timeseries
+    from lock_series import energy, markov_lock_series, write_series
 except ImportError as missing:
     print("pymbar or numpy is missing (%s): skipped" % missing)
     sys.exit(77)
 
 ionlock, inefficiency_of, examples = sys.argv[1:4]
 failures = []
-
-
-def markov_lock_series(frames, leave_locked, leave_open, seed):
-    """A two-state chain: the lock holds for about 1/leave_locked frames at a time."""
-    rng = np.random.default_rng(seed)
-    u = rng.random(frames)
-    x = np.empty(frames, dtype=int)
-    state = 0
-    for i in range(frames):
-        if u[i] < (leave_locked if state else leave_open):
-            state = 1 - state
-        x[i] = state
-    return x
-
-
-def write_series(directory, x):
-    """Series files whose lock state at 9.0 and 3.0 is x: C-C always within, N-O within or not."""
-    cc = os.path.join(directory, "cc.dat")
-    no = os.path.join(directory, "no.dat")
-    with open(cc, "w") as out:
-        out.writelines("5.000\n" for _ in x)
-    with open(no, "w") as out:
-        out.writelines("2.500\n" if v else "4.500\n" for v in x)
-    return cc, no
-
-
-def energy(locked, n):
-    """The energy of a lock count at 313 K, ccal/mol, with the report's infinities."""
-    if locked == 0:
-        return math.inf
-    if locked == n:
-        return -math.inf
-    return math.log(locked / (n - locked)) * 313.0 * -1.99 / 1000
 
 
 def error_of(x, g):
@@ -86,7 +54,7 @@ def expected_lines(x, g):
         lines.append("Caution: fewer than 5 independent frames in one state; "
                      "the error is itself uncertain by half or more")
     halves = (x[:n // 2], x[n // 2:])
-    energies = [energy(int(h.sum()), len(h)) for h in halves]
+    energies = [energy(int(h.sum()), len(h)) / 1000 for h in halves]
     errors = []
     for h in halves:
         if 0 < h.sum() < len(h):
@@ -141,6 +109,14 @@ with tempfile.TemporaryDirectory() as scratch:
         check(name, x, *write_series(scratch, x))
     half = np.array([1] * 25000 + [0] * 25000)
     check("first half locked, 50000 frames", half, *write_series(scratch, half))
+    # The halves check on series made for it: two equal halves, halves of different fractions
+    # (a run that has not converged), and a half in which every frame is locked.
+    once = markov_lock_series(10000, 0.05, 0.05, 40)
+    check("two equal halves, 20000 frames", np.concatenate([once, once]), *write_series(scratch, np.concatenate([once, once])))
+    apart = np.concatenate([markov_lock_series(10000, 0.02, 0.08, 41), markov_lock_series(10000, 0.08, 0.02, 42)])
+    check("halves far apart, 20000 frames", apart, *write_series(scratch, apart))
+    locked_half = np.concatenate([np.ones(5000, dtype=int), markov_lock_series(5000, 0.05, 0.05, 43)])
+    check("first half all locked, 10000 frames", locked_half, *write_series(scratch, locked_half))
 
 for cc_name in ("cc.dat", "cc_ca.dat"):
     cc = os.path.join(examples, cc_name)

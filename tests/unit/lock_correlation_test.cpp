@@ -8,19 +8,9 @@
 #include <vector>
 
 #include "lock_correlation.h"
+#include "packed_flags.h"
 
 namespace {
-
-// The flags of a series written as '1' (locked) and '0', in exactly as many words as it needs,
-// so that a read past its last word is a read past the allocation.
-std::vector<std::uint64_t> packed(const std::string& series)
-{
-    std::vector<std::uint64_t> bits((series.size() + 63) / 64);
-    for (std::size_t i = 0; i < series.size(); ++i)
-        if (series[i] == '1')
-            bits[i / 64] |= std::uint64_t{1} << (i % 64);
-    return bits;
-}
 
 std::string single_switch(int frames, int first_locked, char first, char second)
 {
@@ -49,6 +39,14 @@ struct inefficiency_case {
 //   negative one stops, so g = 1 + Σ_{t=1}^{T} (2 − 3t/h) with T the last t with 3t < 2h.
 //   N = 128: T = 42, g = 85 − 3·903/64 = 42.671875. N = 50000: T = 16666,
 //   g = 33333 − 3·138886111/25000 = 16666.66668. Turning every flag over leaves g as it is.
+// - "000010101111": half locked, dx = ±1/2, term_t = S_t/6 with S_t = Σ s_i·s_{i+t}, s = ±1:
+//   S_1..S_4 = 1, 6, −1, 0. C_4 is exactly 0, which stops the sum: g = 1 + 6/6 = 2. Going on
+//   to S_5 = 1 would give 13/6.
+// - A single switch, L of N locked, p = L/N: term_t = 2 − 2t·(1 − p + p²)/(N·p·(1 − p)) while
+//   t ≤ N − L. N = 50000, L = 40000: term_t = 2 − 21t/100000, positive up to t = 9523, so
+//   g = 19047 − 21·45348526/100000 = 9523.80954. Its 40000 locked frames hold more than 32
+//   groups of eight 128-bit vectors of locked pairs, where a byte of the baseline's count of
+//   eights would pass 255 unless it is summed every 31 groups; AVX2's groups are twice as long.
 const inefficiency_case inefficiency_cases[] = {
     {"one frame, locked", "1", NAN},
     {"one frame, not locked", "0", NAN},
@@ -63,6 +61,8 @@ const inefficiency_case inefficiency_cases[] = {
     {"a single switch at word 1", single_switch(128, 64, '1', '0'), 42.671875},
     {"a single switch in 50000 frames", single_switch(50000, 25000, '1', '0'), 16666.66668},
     {"the same, turned over", single_switch(50000, 25000, '0', '1'), 16666.66668},
+    {"C_4 exactly 0 stops the sum", "000010101111", 2.0},
+    {"40000 locked frames, then 10000 not", single_switch(50000, 40000, '1', '0'), 9523.80954},
 };
 
 TEST(lock_correlation, statistical_inefficiency_of_series_worked_by_hand)

@@ -183,18 +183,18 @@ TEST_F(output_file, fifo_is_written_in_place_for_its_reader)
     EXPECT_EQ(entries(dir), std::set<std::string>{"fifo"});
 }
 
-// A directory's permissions don't stop root, who runs these tests in CI; a name too long to
-// take the temporary file's prefix and suffix stops anyone.
-TEST_F(output_file, file_where_no_temporary_file_can_be_made_is_written_in_place)
+// A name of 255 bytes, the most a name may have, still gets a temporary file beside it: written
+// in place, two runs at once could leave a mix of their counts.
+TEST_F(output_file, name_as_long_as_a_name_can_be_is_replaced_whole)
 {
-    fs::path path = dir / std::string(250, 'n');
+    fs::path path = dir / std::string(255, 'n');
     put(path, "an old content\n", 0640);
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     EXPECT_TRUE(write_text(path, "3\n"));
     struct stat after {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself was written, not replaced";
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was written in place, not replaced";
     EXPECT_EQ(slurp(path), "3\n");
     EXPECT_EQ(mode_of(path), 0640);
     EXPECT_EQ(entries(dir).size(), 1u);

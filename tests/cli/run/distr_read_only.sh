@@ -2,8 +2,6 @@
 # directory but not the file.
 program=$1
 shift
-if [ "$(id -u)" = 0 ]; then
-    chown nobody .
-    exec runuser -u nobody -- bash -c 'exec -a ionlock "$0" "$@"' "$program" "$@"
-fi
-exec -a ionlock "$program" "$@"
+source "$(dirname "$0")/../other_user.sh"
+[ "$(id -u)" = 0 ] && chown nobody .
+run_as_other_user "$program" "" "$@"

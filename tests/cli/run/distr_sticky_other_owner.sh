@@ -1,8 +1,6 @@
 # As root the run is made by another user than the file's owner, for whom a rename fails.
 program=$1
 shift
-if [ "$(id -u)" = 0 ]; then
-    chmod 755 .
-    exec runuser -u nobody -- bash -c 'exec -a ionlock "$0" "$@"' "$program" "$@"
-fi
-exec -a ionlock "$program" "$@"
+source "$(dirname "$0")/../other_user.sh"
+[ "$(id -u)" = 0 ] && chmod 755 .
+run_as_other_user "$program" "" "$@"

@@ -1,0 +1,188 @@
+// Formations, breaks, stretches and rates of the lock, a word of packed flags at a time.
+#include "lock_kinetics.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+// The bits of word `word` that stand for frames from `from` up to, not including, `to`.
+std::uint64_t frames_in_word(std::int64_t word, std::int64_t from, std::int64_t to)
+{
+    std::int64_t base = word * 64;
+    std::int64_t low = std::max(from - base, std::int64_t{0});
+    std::int64_t high = std::min(to - base, std::int64_t{64});
+    if (low >= high)
+        return 0;
+    std::uint64_t below_high = high == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << high) - 1;
+    return below_high & (~std::uint64_t{0} << low);
+}
+
+double ratio_or_nan(int part, int whole)
+{
+    return whole > 0 ? static_cast<double>(part) / whole : NAN;
+}
+
+bool known_step(double time_step)
+{
+    return time_step > 0 && std::isfinite(time_step);
+}
+
+void print_time(std::FILE* out, double frames, double time_step, const char* time_unit)
+{
+    if (!known_step(time_step))
+        return;
+    double time = frames * time_step;
+    // %.3g would write 999.7 as 1e+03.
+    if (time < 999.5)
+        std::fprintf(out, " (%.3g %s)", time, time_unit);
+    else
+        std::fprintf(out, " (%.0f %s)", time, time_unit);
+}
+
+void print_stretches(std::FILE* out, const char* state, int whole, double mean, int longest, double time_step,
+                     const char* time_unit)
+{
+    std::fprintf(out, "%s stretches: %i whole, ", state, whole);
+    if (std::isnan(mean)) {
+        std::fprintf(out, "mean -");
+    } else {
+        std::fprintf(out, "mean %.1f frames", mean);
+        print_time(out, mean, time_step, time_unit);
+    }
+    std::fprintf(out, "; longest %i frames", longest);
+    print_time(out, longest, time_step, time_unit);
+    std::fputc('\n', out);
+}
+
+void print_rate_pair(std::FILE* out, double breaking, double forming)
+{
+    std::fprintf(out, "breaking ");
+    if (std::isnan(breaking))
+        std::fputc('-', out);
+    else
+        std::fprintf(out, "%.4g", breaking);
+    std::fprintf(out, ", forming ");
+    if (std::isnan(forming))
+        std::fputc('-', out);
+    else
+        std::fprintf(out, "%.4g", forming);
+}
+
+}  // namespace
+
+kinetic_counts count_kinetics(const std::uint64_t* bits, int first, int count)
+{
+    kinetic_counts counts;
+    if (count <= 0)
+        return counts;
+    std::int64_t begin = first, end = std::int64_t{first} + count;
+    int whole[2] = {0, 0}, whole_frames[2] = {0, 0}, longest[2] = {0, 0};
+    // The current stretch starts at `start`; it is whole once a switch has been seen before it.
+    std::int64_t start = begin;
+    int after_switch = 0;
+    int locked_before_last = 0;
+    std::uint64_t carry = 0;
+    for (std::int64_t word = begin / 64; word <= (end - 1) / 64; ++word) {
+        std::uint64_t flags = bits[word];
+        // Bit i set where frame i differs from frame i - 1; the range's first frame follows
+        // nothing, so it is masked off with the frames outside the range.
+        std::uint64_t switches = (flags ^ ((flags << 1) | carry)) & frames_in_word(word, begin + 1, end);
+        carry = flags >> 63;
+        locked_before_last += std::popcount(flags & frames_in_word(word, begin, end - 1));
+        counts.formations += std::popcount(switches & flags);
+        counts.breaks += std::popcount(switches & ~flags);
+        // One step per switch, never per frame: the stretch that ends there is in the state
+        // before the switch.
+        while (switches != 0) {
+            int bit = std::countr_zero(switches);
+            switches &= switches - 1;
+            std::int64_t frame = word * 64 + bit;
+            int ended = static_cast<int>(~flags >> bit & 1);
+            int length = static_cast<int>(frame - start);
+            whole[ended] += after_switch;
+            whole_frames[ended] += after_switch * length;
+            longest[ended] = std::max(longest[ended], length);
+            after_switch = 1;
+            start = frame;
+        }
+    }
+    int last_state = static_cast<int>(bits[(end - 1) / 64] >> ((end - 1) % 64) & 1);
+    longest[last_state] = std::max(longest[last_state], static_cast<int>(end - start));
+
+    counts.whole_unlocked = whole[0];
+    counts.whole_unlocked_frames = whole_frames[0];
+    counts.longest_unlocked = longest[0];
+    counts.whole_locked = whole[1];
+    counts.whole_locked_frames = whole_frames[1];
+    counts.longest_locked = longest[1];
+    counts.locked_before_last = locked_before_last;
+    counts.unlocked_before_last = count - 1 - locked_before_last;
+    return counts;
+}
+
+void add_kinetics(kinetic_counts& total, const kinetic_counts& range)
+{
+    total.formations += range.formations;
+    total.breaks += range.breaks;
+    total.whole_locked += range.whole_locked;
+    total.whole_locked_frames += range.whole_locked_frames;
+    total.whole_unlocked += range.whole_unlocked;
+    total.whole_unlocked_frames += range.whole_unlocked_frames;
+    total.longest_locked = std::max(total.longest_locked, range.longest_locked);
+    total.longest_unlocked = std::max(total.longest_unlocked, range.longest_unlocked);
+    total.locked_before_last += range.locked_before_last;
+    total.unlocked_before_last += range.unlocked_before_last;
+}
+
+kinetic_values kinetics_of(const kinetic_counts& total)
+{
+    kinetic_values values;
+    values.mean_locked = ratio_or_nan(total.whole_locked_frames, total.whole_locked);
+    values.mean_unlocked = ratio_or_nan(total.whole_unlocked_frames, total.whole_unlocked);
+    values.breaking_rate = ratio_or_nan(total.breaks, total.locked_before_last);
+    values.forming_rate = ratio_or_nan(total.formations, total.unlocked_before_last);
+    values.two_state_g = NAN;
+    if (total.formations == 0 && total.breaks == 0) {
+        values.verdict = two_state_verdict::no_switch;
+    } else if (std::isnan(values.breaking_rate) || std::isnan(values.forming_rate)) {
+        values.verdict = two_state_verdict::rate_not_measured;
+    } else {
+        // A switch puts a frame under the rate of the state it leaves, so a + b > 0 here.
+        double both = values.breaking_rate + values.forming_rate;
+        values.verdict = two_state_verdict::defined;
+        values.two_state_g = (2 - both) / both;
+    }
+    return values;
+}
+
+void print_kinetics(std::FILE* out, const kinetic_counts& total, double time_step, const char* time_unit)
+{
+    kinetic_values values = kinetics_of(total);
+    std::fprintf(out, "Lock formations: %i; breaks: %i\n", total.formations, total.breaks);
+    print_stretches(out, "Locked", total.whole_locked, values.mean_locked, total.longest_locked, time_step,
+                    time_unit);
+    print_stretches(out, "Unlocked", total.whole_unlocked, values.mean_unlocked, total.longest_unlocked,
+                    time_step, time_unit);
+    std::fprintf(out, "Rates per frame: ");
+    print_rate_pair(out, values.breaking_rate, values.forming_rate);
+    if (known_step(time_step)) {
+        std::fprintf(out, "; per %s: ", time_unit);
+        print_rate_pair(out, values.breaking_rate / time_step, values.forming_rate / time_step);
+    }
+    std::fputc('\n', out);
+    switch (values.verdict) {
+    case two_state_verdict::no_switch:
+        std::fprintf(out, "Two-state inefficiency: not defined (no switch)\n");
+        break;
+    case two_state_verdict::rate_not_measured:
+        std::fprintf(out, "Two-state inefficiency: not defined (a rate not measured)\n");
+        break;
+    case two_state_verdict::defined:
+        std::fprintf(out, "Two-state inefficiency: %.1f frames", values.two_state_g);
+        print_time(out, values.two_state_g, time_step, time_unit);
+        std::fputc('\n', out);
+        break;
+    }
+}

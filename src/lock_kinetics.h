@@ -1,0 +1,67 @@
+// How often the lock forms and breaks and how long it lasts, per range of frames of the packed
+// lock flags, and the report block of -k. Plain functions: nothing is kept between calls.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// The counts of one range of frames (a replica, or the one trajectory), made to be summed over
+// ranges: no stretch and no switch spans two of them.
+struct kinetic_counts {
+    int formations = 0;        // frames i >= 1 of the range, locked, whose frame i - 1 is not
+    int breaks = 0;            // frames i >= 1 of the range, not locked, whose frame i - 1 is
+    // A whole stretch neither starts at the range's first frame nor ends at its last one.
+    int whole_locked = 0;      // whole locked stretches
+    int whole_locked_frames = 0;  // their frames, summed
+    int whole_unlocked = 0;
+    int whole_unlocked_frames = 0;
+    // Over every stretch, the two at the ends of the range included; 0 where the state never occurs.
+    int longest_locked = 0;    // frames
+    int longest_unlocked = 0;  // frames
+    // The frames under the rates: frames 0 to N - 2 of a range of N frames.
+    int locked_before_last = 0;
+    int unlocked_before_last = 0;
+};
+
+// The counts of frames first to first + count - 1 of a table packed as lock_bits is (bit i % 64
+// of word i / 64 set where frame i is locked), in one pass over its words; `first` need not
+// start a word. All counts are 0 for count <= 0.
+kinetic_counts count_kinetics(const std::uint64_t* bits, int first, int count);
+
+// Adds the counts of one range into a total over ranges: sums, and the longest of any range.
+void add_kinetics(kinetic_counts& total, const kinetic_counts& range);
+
+// Why the two-state inefficiency has no value, or that it has one.
+enum class two_state_verdict { defined, no_switch, rate_not_measured };
+
+// What the block reports beyond the counts; NaN where the block prints "-".
+struct kinetic_values {
+    double mean_locked;    // frames, over the whole locked stretches; NaN with none
+    double mean_unlocked;  // frames, over the whole unlocked stretches; NaN with none
+    double breaking_rate;  // per frame: breaks / locked frames under the rates; NaN with none
+    double forming_rate;   // per frame: formations / unlocked frames under the rates; NaN with none
+    two_state_verdict verdict;
+    double two_state_g;    // frames, (2 - a - b) / (a + b); NaN unless the verdict is defined
+};
+
+// The means, the maximum-likelihood rates of a two-state Markov chain and its inefficiency, from
+// counts summed over ranges: no formation and no break is "no switch", before a rate that has
+// no frame under it.
+kinetic_values kinetics_of(const kinetic_counts& total);
+
+// Writes the block of -k to `out`:
+//   Lock formations: %i; breaks: %i
+//   Locked stretches: %i whole, mean %.1f frames; longest %i frames
+//   Unlocked stretches: %i whole, mean %.1f frames; longest %i frames
+//   Rates per frame: breaking %.4g, forming %.4g
+//   Two-state inefficiency: %.1f frames
+// with "mean -" for a mean, and "-" for a rate, that has no value, and "not defined (no switch)"
+// or "not defined (a rate not measured)" after "Two-state inefficiency: " for g2. With a time
+// step above 0 (in `time_unit`, e.g. "ps"; 0, a negative or a non-finite step is unknown), each
+// value in frames (means, longest stretches and g2) is followed by its time, " (T ps)", and the
+// rates line goes on with "; per ps: breaking %.4g, forming %.4g" (the rates per frame divided
+// by the step, "-" where per frame is "-"):
+//   Locked stretches: 11 whole, mean 412.3 frames (82.5 ps); longest 2040 frames (408 ps)
+//   Rates per frame: breaking 0.002366, forming 0.0153; per ps: breaking 0.01183, forming 0.0765
+// A time T is printed with three significant digits below 999.5 (%.3g) and as a whole number
+// from there (%.0f), so that a small step is not rounded away and a long time is no exponent.
+void print_kinetics(std::FILE* out, const kinetic_counts& total, double time_step, const char* time_unit);

@@ -1,0 +1,375 @@
+// The JSON summary: built from the very values that the report printed, at full precision.
+#include "summary.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "lock_stats.h"
+#include "output_file.h"
+#include "run_state.h"
+
+namespace {
+
+// A JSON text built member by member; commas go before every member but the first of its
+// object or array.
+struct json {
+    std::string text;
+    bool first = true;
+
+    void separate()
+    {
+        if (!first)
+            text += ',';
+        first = false;
+    }
+    void key(const char* name)
+    {
+        separate();
+        quoted(name);
+        text += ':';
+        first = true;  // the value that follows takes no comma of its own
+    }
+    void open(char bracket)
+    {
+        separate();
+        text += bracket;
+        first = true;
+    }
+    void close(char bracket)
+    {
+        text += bracket;
+        first = false;
+    }
+    // RFC 8259 asks for UTF-8: a byte that starts no valid sequence (a file name in another
+    // encoding) becomes U+FFFD, so that any parser takes the text.
+    void string(const char* s)
+    {
+        separate();
+        quoted(s);
+    }
+    void quoted(const char* s)
+    {
+        text += '"';
+        const auto* p = reinterpret_cast<const unsigned char*>(s);
+        while (*p != 0) {
+            unsigned char c = *p;
+            int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+            bool valid = length > 0;
+            for (int k = 1; valid && k < length; ++k)
+                valid = (p[k] & 0xc0) == 0x80;
+            if (valid && length > 1) {
+                // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8 either.
+                unsigned code = c & (0x7f >> length);
+                for (int k = 1; k < length; ++k)
+                    code = code << 6 | (p[k] & 0x3f);
+                static const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+                valid = code >= least[length] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+            }
+            if (!valid) {
+                text += "\xef\xbf\xbd";
+                ++p;
+                continue;
+            }
+            if (c == '"' || c == '\\') {
+                text += '\\';
+                text += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                text += escaped;
+            } else {
+                text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+            }
+            p += length;
+        }
+        text += '"';
+    }
+    // JSON has no infinity and no NaN: they are null, where the report prints inf or nan.
+    void number(double value)
+    {
+        separate();
+        if (!std::isfinite(value)) {
+            text += "null";
+            return;
+        }
+        // -0 would read back as the integer 0 and lose the sign that the report prints.
+        char digits[32];
+        std::snprintf(digits, sizeof digits, value == 0 && std::signbit(value) ? "-0.0" : "%.17g", value);
+        text += digits;
+    }
+    void integer(long long value)
+    {
+        separate();
+        text += std::to_string(value);
+    }
+    void boolean(bool value)
+    {
+        separate();
+        text += value ? "true" : "false";
+    }
+    void null()
+    {
+        separate();
+        text += "null";
+    }
+};
+
+const char* verdict_name(error_verdict verdict)
+{
+    switch (verdict) {
+    case error_verdict::given:
+        return "given";
+    case error_verdict::cautioned:
+        return "given with a caution";
+    case error_verdict::refused:
+        return "not enough independent frames";
+    case error_verdict::not_defined:
+        break;
+    }
+    return "not defined";
+}
+
+bool has_error(error_verdict verdict)
+{
+    return verdict == error_verdict::given || verdict == error_verdict::cautioned;
+}
+
+// The members that a range's estimate shares: a replica, a half, the whole trajectory.
+void range_members(json& j, const range_estimate& e, bool with_error)
+{
+    j.key("frames");
+    j.integer(e.frames);
+    j.key("locked_frames");
+    j.integer(e.locked);
+    j.key("energy_kcal_per_mol");
+    j.number(e.energy / 1000);
+    if (!with_error)
+        return;
+    j.key("statistical_inefficiency_frames");
+    j.number(e.g);
+    j.key("error_verdict");
+    j.string(verdict_name(e.verdict));
+    j.key("energy_error_kcal_per_mol");
+    j.number(has_error(e.verdict) ? e.error / 1000 : NAN);
+}
+
+void input_files(json& j, const driver_state& driver)
+{
+    j.key("inputs");
+    j.open('[');
+    auto pair = [&j](const std::string& cc, const std::string& no, int frames) {
+        j.open('{');
+        j.key("cc_file");
+        j.string(cc.c_str());
+        j.key("no_file");
+        j.string(no.c_str());
+        j.key("frames");
+        j.integer(frames);
+        j.close('}');
+    };
+    if (driver.replicas.empty())
+        pair(driver.series_path[cc_column], driver.series_path[no_column], driver.series_values[cc_column]);
+    for (const replica_files& r : driver.replicas)
+        pair(r.cc_path, r.no_path, r.cc_values);
+    j.close(']');
+}
+
+void settings(json& j, const driver_state& driver)
+{
+    j.key("cc_reference_angstrom");
+    j.number(state.cc_ref);
+    j.key("no_reference_angstrom");
+    j.number(state.no_ref);
+    j.key("temperature_kelvin");
+    j.number(state.temp);
+    j.key("resamples");
+    j.integer(state.points);
+    j.key("frames_per_resample");
+    j.integer(state.points_in_model);
+    j.key("first_frame");
+    j.integer(driver.from_option.empty() ? 0 : state.first_frame);
+    j.key("time_step");
+    if (results.time_step > 0) {
+        j.number(results.time_step);
+        j.key("time_unit");
+        j.string(results.time_unit);
+    } else {
+        j.null();
+        j.key("time_unit");
+        j.null();
+    }
+}
+
+void error_members(json& j)
+{
+    const range_estimate& e = results.whole;
+    j.key("error");
+    j.open('{');
+    j.key("statistical_inefficiency_frames");
+    j.number(e.g);
+    j.key("effective_frames");
+    j.number(e.frames / e.g);
+    j.key("independent_locked_frames");
+    j.number(e.locked_samples);
+    j.key("independent_unlocked_frames");
+    j.number(e.unlocked_samples);
+    j.key("verdict");
+    j.string(verdict_name(e.verdict));
+    j.key("energy_error_kcal_per_mol");
+    j.number(has_error(e.verdict) ? e.error / 1000 : NAN);
+    j.key("halves");
+    if (has_error(e.verdict)) {
+        j.open('[');
+        for (const range_estimate& h : results.halves) {
+            j.open('{');
+            range_members(j, h, true);
+            j.close('}');
+        }
+        j.close(']');
+        j.key("halves_standard_errors_apart");
+        j.number(results.halves_apart);
+    } else {
+        j.null();
+    }
+    j.close('}');
+}
+
+void replica_members(json& j)
+{
+    j.key("replicas");
+    j.open('[');
+    for (const range_estimate& r : results.replicas) {
+        j.open('{');
+        range_members(j, r, results.with_error);
+        j.close('}');
+    }
+    j.close(']');
+
+    const spread_error& s = results.spread;
+    j.key("replica_error");
+    j.open('{');
+    j.key("defined");
+    j.boolean(s.undefined == nullptr);
+    j.key("why_not");
+    if (s.undefined != nullptr)
+        j.string(s.undefined);
+    else
+        j.null();
+    bool defined = s.undefined == nullptr;
+    j.key("energy_error_kcal_per_mol");
+    j.number(defined ? s.sigma / 1000 : NAN);
+    j.key("t_quantile");
+    j.number(defined ? s.t : NAN);
+    j.key("interval_low_kcal_per_mol");
+    j.number(defined ? s.low / 1000 : NAN);
+    j.key("interval_high_kcal_per_mol");
+    j.number(defined ? s.high / 1000 : NAN);
+    j.close('}');
+    if (!results.with_error)
+        return;
+
+    const combined_error& c = results.combined;
+    j.key("error");
+    j.open('{');
+    j.key("replicas_with_inefficiency");
+    j.integer(c.with_g);
+    j.key("effective_frames");
+    j.number(c.verdict == error_verdict::not_defined ? NAN : c.effective_frames);
+    j.key("independent_locked_frames");
+    j.number(c.verdict == error_verdict::not_defined ? NAN : c.locked_samples);
+    j.key("independent_unlocked_frames");
+    j.number(c.verdict == error_verdict::not_defined ? NAN : c.unlocked_samples);
+    j.key("verdict");
+    j.string(verdict_name(c.verdict));
+    j.key("energy_error_kcal_per_mol");
+    j.number(has_error(c.verdict) ? c.sigma / 1000 : NAN);
+    j.close('}');
+
+    const replica_test& t = results.test;
+    j.key("replica_test");
+    j.open('{');
+    j.key("defined");
+    j.boolean(t.defined);
+    j.key("chi_square");
+    j.number(t.defined ? t.chi_square : NAN);
+    j.key("degrees_of_freedom");
+    if (t.defined)
+        j.integer(t.degrees_of_freedom);
+    else
+        j.null();
+    j.key("p_value");
+    j.number(t.defined ? t.p_value : NAN);
+    j.close('}');
+}
+
+void kinetics_members(json& j)
+{
+    const kinetic_counts& k = results.kinetics;
+    kinetic_values v = kinetics_of(k);
+    j.key("kinetics");
+    j.open('{');
+    j.key("formations");
+    j.integer(k.formations);
+    j.key("breaks");
+    j.integer(k.breaks);
+    j.key("whole_locked_stretches");
+    j.integer(k.whole_locked);
+    j.key("mean_locked_stretch_frames");
+    j.number(v.mean_locked);
+    j.key("longest_locked_stretch_frames");
+    j.integer(k.longest_locked);
+    j.key("whole_unlocked_stretches");
+    j.integer(k.whole_unlocked);
+    j.key("mean_unlocked_stretch_frames");
+    j.number(v.mean_unlocked);
+    j.key("longest_unlocked_stretch_frames");
+    j.integer(k.longest_unlocked);
+    j.key("breaking_rate_per_frame");
+    j.number(v.breaking_rate);
+    j.key("forming_rate_per_frame");
+    j.number(v.forming_rate);
+    j.key("two_state_inefficiency_frames");
+    j.number(v.two_state_g);
+    j.close('}');
+}
+
+}  // namespace
+
+void write_summary(const driver_state& driver)
+{
+    json j;
+    j.open('{');
+    j.key("program");
+    j.string("ionlock");
+    j.key("version");
+    j.string(IONLOCK_VERSION);
+    input_files(j, driver);
+    settings(j, driver);
+    j.key("trajectory");
+    j.open('{');
+    range_members(j, results.whole, false);
+    j.close('}');
+    if (results.with_error && results.replicas.empty())
+        error_members(j);
+    if (!state.series.empty())
+        replica_members(j);
+    if (results.with_kinetics)
+        kinetics_members(j);
+    j.key("bootstrap");
+    j.open('{');
+    j.key("mean_energy_kcal_per_mol");
+    j.number(results.bootstrap.mean / 1000);
+    j.key("sd_energy_kcal_per_mol");
+    j.number(results.bootstrap.sd / 1000);
+    j.close('}');
+    j.close('}');
+    j.text += '\n';
+
+    std::fflush(stdout);
+    if (!write_whole_file(driver.summary_path.c_str(), j.text.data(), j.text.size())) {
+        std::printf("File '%s' can't be written\nExiting\n", driver.summary_path.c_str());
+        std::exit(1);
+    }
+}

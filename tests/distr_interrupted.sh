@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Signals during the write of the distribution file, made to come mid-write by strace, which
+# holds every write back for a while (delay_enter) or makes one fail with EINTR (inject).
+#   signals: SIGINT, SIGTERM and SIGHUP, sent once the temporary file exists, end the run as the
+#            signal would (status 128 + its number) and leave neither the temporary file nor
+#            any change to the old file
+#   eintr:   a write of the temporary file that fails with EINTR is made again: status 0 and
+#            the file of a run without strace
+# Status 77 (skip) where strace is missing or can't trace here.
+# usage: distr_interrupted.sh PROGRAM signals|eintr
+set -u
+program=$1
+mode=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/strace_scratch.sh"
+
+failed=0
+case $mode in
+signals)
+    # Job control, so that the background run does not start with SIGINT ignored.
+    set -m
+    for signal in INT TERM HUP; do
+        printf 'old\n' >out.distr
+        strace -o /dev/null -e trace=write -e inject=write:delay_enter=500000 \
+            "$program" "${args[@]}" >/dev/null &
+        tracer=$!
+        temp=""
+        for _ in $(seq 200); do
+            temp=$(ls -A | grep '^\.')
+            [ -n "$temp" ] && break
+            sleep 0.02
+        done
+        child=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null)
+        if [ -z "$temp" ] || [ -z "$child" ]; then
+            echo "FAIL: SIG$signal: no temporary file seen while the run was held"
+            kill "$tracer" 2>/dev/null
+            wait "$tracer"
+            failed=1
+            continue
+        fi
+        kill -s "$signal" $child
+        wait "$tracer"
+        status=$?
+        want=$((128 + $(kill -l "$signal")))
+        [ "$status" = "$want" ] || { echo "FAIL: SIG$signal: status $status, expected $want"; failed=1; }
+        left=$(ls -A | grep '^\.')
+        [ -z "$left" ] || { echo "FAIL: SIG$signal: left $left"; failed=1; rm -f $left; }
+        [ "$(cat out.distr)" = old ] || { echo "FAIL: SIG$signal: out.distr was changed"; failed=1; }
+    done
+    ;;
+eintr)
+    # The first write that the injection reaches in the temporary file: the report's own writes
+    # come before it, their number depending on the build.
+    interrupted=0
+    for nth in 1 2 3 4 5 6; do
+        rm -f out.distr
+        strace -o trace.log -y -e trace=write -e inject=write:error=EINTR:when=$nth \
+            "$program" "${args[@]}" >/dev/null
+        status=$?
+        grep -Eq '^write\([0-9]+<[^>]*/\.[^/>]*>, .*= -1 EINTR .*\(INJECTED\)' trace.log || continue
+        interrupted=1
+        [ "$status" = 0 ] || { echo "FAIL: status $status after a write failed with EINTR"; failed=1; }
+        cmp -s out.distr reference.distr || { echo "FAIL: out.distr is not the file of a run without strace"; failed=1; }
+        [ -z "$(ls -A | grep '^\.')" ] || { echo "FAIL: files left behind"; failed=1; }
+        break
+    done
+    [ "$interrupted" = 1 ] || { echo "FAIL: none of the first six writes was one of the temporary file"; failed=1; }
+    ;;
+esac
+[ "$failed" = 0 ] && echo "distr_interrupted ($mode): the file whole or as it was, nothing left"
+exit "$failed"

@@ -1,0 +1,193 @@
+"""The JSON summary of -o against the report it sums up.
+
+For command lines that reach every part of the report (one trajectory and replicas, -e with an
+error, a caution and a refusal, -k, -from, infinite energies), the summary must be one JSON
+object that Python's json module and jq both take, ending in a newline, and every value in it
+must print, in the report's own format, as the report printed it: null where the report says
+inf, -inf, nan, -nan or -.
+
+Needs jq: status 77 when it is missing.
+
+usage: against_report.py IONLOCK FIXTURES_DIR EXAMPLES_DIR
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ionlock, fixtures, examples = (os.path.abspath(a) for a in sys.argv[1:4])
+if shutil.which("jq") is None:
+    print("jq is missing: skipped")
+    sys.exit(77)
+failures = []
+
+
+def printed(fmt, value):
+    """A JSON value as the report prints it: null where the report prints no finite number."""
+    return "null" if value is None else fmt % value
+
+
+def same(name, text, fmt, value):
+    if text in ("inf", "-inf", "nan", "-nan", "-"):
+        ok = value is None
+    else:
+        ok = value is not None and fmt % value == text
+    if not ok:
+        failures.append("%s: the report prints %r, the summary holds %r" % (name, text, value))
+
+
+def check(name, args, scratch):
+    summary = os.path.join(scratch, "summary.json")
+    if os.path.exists(summary):
+        os.remove(summary)
+    run = subprocess.run([ionlock, *args, "-o", summary], capture_output=True, text=True, errors="surrogateescape",
+                         cwd=scratch)
+    if run.returncode != 0:
+        failures.append("%s: status %d\n%s" % (name, run.returncode, run.stdout))
+        return
+    report = run.stdout
+    raw = open(summary, encoding="utf-8").read()
+    if not raw.endswith("}\n") or raw.count("\n") != 1:
+        failures.append("%s: the summary is not one line ending in a newline" % name)
+    jq = subprocess.run(["jq", "-e", ".trajectory.frames", summary], capture_output=True, text=True)
+    s = json.loads(raw)
+    if jq.returncode != 0 or int(jq.stdout) != s["trajectory"]["frames"]:
+        failures.append("%s: jq reads %r (status %d)" % (name, jq.stdout, jq.returncode))
+
+    def each(pattern):
+        return re.findall(pattern, report, re.M)
+
+    def one(pattern):
+        found = each(pattern)
+        return found[0] if found else None
+
+    m = one(r"^  C-C reference, A += +(\S+)$")
+    same(name + " cc reference", m, "%.2f", s["cc_reference_angstrom"])
+    same(name + " no reference", one(r"^  N-O reference, A += +(\S+)$"), "%.2f", s["no_reference_angstrom"])
+    same(name + " temperature", one(r"^  Temperature, K += +(\S+)$"), "%.1f", s["temperature_kelvin"])
+    same(name + " resamples", one(r"^  Number of simulation += +(\S+)$"), "%i", s["resamples"])
+    same(name + " frames per resample", one(r"^  Number of points in simulation += +(\S+)$"), "%i",
+         s["frames_per_resample"])
+    first = one(r"^  First frame += +(\S+)$")
+    same(name + " first frame", first or "0", "%i", s["first_frame"])
+    locked, frames = one(r"^Ionic lock exists: +(\d+) from +(\d+) ns$")
+    same(name + " locked frames", locked, "%i", s["trajectory"]["locked_frames"])
+    same(name + " frames", frames, "%i", s["trajectory"]["frames"])
+    same(name + " energy", one(r"^Initial trajectory energy: +(\S+) ccal/mol$"), "%.2f",
+         s["trajectory"]["energy_kcal_per_mol"])
+    mean, sd = one(r"^Energy: +(\S+) \+- (\S+) ccal/mol$")
+    same(name + " bootstrap mean", mean, "%.2f", s["bootstrap"]["mean_energy_kcal_per_mol"])
+    same(name + " bootstrap sd", sd, "%.2f", s["bootstrap"]["sd_energy_kcal_per_mol"])
+    # A name that is no UTF-8 is in the summary with U+FFFD for each byte that starts no character.
+    inputs = [i.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+              for i in each(r"^Reading file '(.*)'$")]
+    pairs = [(i["cc_file"], i["no_file"]) for i in s["inputs"]]
+    if [name for pair in pairs for name in pair] != inputs[-2 * len(pairs):]:
+        failures.append("%s: inputs %r, read %r" % (name, pairs, inputs))
+
+    if "replicas" in s:
+        rows = each(r"^ +(\d+) +(\d+) +(\d+) +(\S+)(?: +(\S+) +(\S+))?$")
+        if len(rows) != len(s["replicas"]):
+            failures.append("%s: %d rows, %d replicas" % (name, len(rows), len(s["replicas"])))
+        for row, r in zip(rows, s["replicas"]):
+            same(name + " replica frames", row[1], "%i", r["frames"])
+            same(name + " replica locked", row[2], "%i", r["locked_frames"])
+            same(name + " replica energy", row[3], "%.2f", r["energy_kcal_per_mol"])
+            if "-e" in args:
+                same(name + " replica error", row[4], "%.2f", r["energy_error_kcal_per_mol"])
+                same(name + " replica g", row[5], "%.1f", r["statistical_inefficiency_frames"])
+        spread = one(r"^Replica error: \+- (\S+) ccal/mol from (\d+) replicas; 95 % interval (\S+) to (\S+)$")
+        e = s["replica_error"]
+        if spread is None:
+            why = one(r"^Replica error: not defined \((.*)\)$")
+            if e["defined"] or e["why_not"] != why:
+                failures.append("%s: replica error not defined (%s), summary %r" % (name, why, e))
+        else:
+            same(name + " replica error", spread[0], "%.2f", e["energy_error_kcal_per_mol"])
+            same(name + " interval low", spread[2], "%.2f", e["interval_low_kcal_per_mol"])
+            same(name + " interval high", spread[3], "%.2f", e["interval_high_kcal_per_mol"])
+        if "-e" in args:
+            test = one(r"^Replicas against their errors: chi-square (\S+) on (\d+) degrees of freedom, p = (\S+)$")
+            t = s["replica_test"]
+            if test is None:
+                if t["defined"]:
+                    failures.append("%s: the report has no chi-square, the summary %r" % (name, t))
+            else:
+                same(name + " chi-square", test[0], "%.1f", t["chi_square"])
+                same(name + " dof", test[1], "%i", t["degrees_of_freedom"])
+                same(name + " p", test[2], "%.3f", t["p_value"])
+            combined = one(r"^Statistical inefficiency: combined over \d+ replicas; effective frames: (\S+) of")
+            if combined is not None:
+                same(name + " effective frames", combined, "%.0f", s["error"]["effective_frames"])
+    elif "-e" in args:
+        e = s["error"]
+        g = one(r"^Statistical inefficiency: (\S+) frames; effective frames: (\S+) of \d+$")
+        if g is None:
+            if e["statistical_inefficiency_frames"] is not None:
+                failures.append("%s: g not printed, summary %r" % (name, e))
+        else:
+            same(name + " g", g[0], "%.1f", e["statistical_inefficiency_frames"])
+            same(name + " effective frames", g[1], "%.0f", e["effective_frames"])
+        refused = one(r"^Trajectory energy error: not enough independent frames \((\S+) locked, (\S+) unlocked")
+        if refused is not None:
+            same(name + " independent locked", refused[0], "%.1f", e["independent_locked_frames"])
+            same(name + " independent unlocked", refused[1], "%.1f", e["independent_unlocked_frames"])
+        same(name + " error", one(r"^Trajectory energy error: \+- (\S+) ccal/mol$") or "-", "%.2f",
+             e["energy_error_kcal_per_mol"])
+        halves = one(r"^Halves: (\S+) \+- (\S+) and (\S+) \+- (\S+) ccal/mol, (\S+) standard errors apart$")
+        if halves is not None:
+            for text, value in zip(halves[:4], (e["halves"][0]["energy_kcal_per_mol"],
+                                                e["halves"][0]["energy_error_kcal_per_mol"],
+                                                e["halves"][1]["energy_kcal_per_mol"],
+                                                e["halves"][1]["energy_error_kcal_per_mol"])):
+                same(name + " halves", text, "%.2f", value)
+            same(name + " halves apart", halves[4], "%.1f", e["halves_standard_errors_apart"])
+
+    if "-k" in args:
+        k = s["kinetics"]
+        formations, breaks = one(r"^Lock formations: (\d+); breaks: (\d+)$")
+        same(name + " formations", formations, "%i", k["formations"])
+        same(name + " breaks", breaks, "%i", k["breaks"])
+        for state in ("locked", "unlocked"):
+            whole, mean, longest = one(r"^%s stretches: (\d+) whole, mean (\S+?)(?: frames)?(?: \(.*?\))?; longest (\d+)"
+                                       % state.capitalize())
+            same(name + " whole " + state, whole, "%i", k["whole_%s_stretches" % state])
+            same(name + " mean " + state, mean, "%.1f", k["mean_%s_stretch_frames" % state])
+            same(name + " longest " + state, longest, "%i", k["longest_%s_stretch_frames" % state])
+        rates = one(r"^Rates per frame: breaking (\S+), forming ([^;\s]+)")
+        same(name + " breaking rate", rates[0], "%.4g", k["breaking_rate_per_frame"])
+        same(name + " forming rate", rates[1], "%.4g", k["forming_rate_per_frame"])
+        g2 = one(r"^Two-state inefficiency: (\S+) frames")
+        same(name + " g2", g2 or "-", "%.1f", k["two_state_inefficiency_frames"])
+
+
+cases = [
+    ("the example with -e and -k", ["-cc", "examples/cc.dat", "-no", "examples/no.dat", "-e", "-k"]),
+    ("both criteria, from frame 10000", ["-cc", "examples/cc_ca.dat", "-no", "examples/no.dat", "-e", "-from",
+                                         "10000", "-s", "50", "-ref", "9.5", "3.2", "-t", "300"]),
+    ("a refused error", ["-cc", "four.cc", "-no", "four.no", "-e", "-k", "-s", "2", "-p", "4"]),
+    ("every frame locked", ["-cc", "four.cc", "-no", "all.no", "-e", "-k", "-s", "3", "-p", "4"]),
+    ("no resample", ["-cc", "four.cc", "-no", "four.no", "-s", "0"]),
+    ("replicas with -e and -k", ["-rep", "examples/cc.dat", "examples/no.dat", "-rep", "examples/cc_ca.dat",
+                                 "examples/no.dat", "-rep", "four.cc", "four.no", "-e", "-k", "-s", "20"]),
+    ("replicas without a g", ["-rep", "four.cc", "all.no", "-rep", "four.cc", "none.no", "-e", "-s", "2"]),
+    ("one replica", ["-rep", "four.cc", "half.no", "-from", "1", "-e", "-s", "2"]),
+    ("a name with quotes, a backslash and a byte that is no UTF-8",
+     ["-cc", "four.cc", "-no", 'a "quoted" \\ name \xff.no', "-s", "2"]),
+]
+
+with tempfile.TemporaryDirectory() as scratch:
+    shutil.copytree(fixtures, scratch, dirs_exist_ok=True)
+    os.symlink(os.path.abspath(examples), os.path.join(scratch, "examples"))
+    shutil.copy(os.path.join(fixtures, "four.no"), os.path.join(scratch, 'a "quoted" \\ name \udcff.no'))
+    for name, args in cases:
+        args = [a.replace("\xff", "\udcff") for a in args]
+        check(name, args, scratch)
+
+for failure in failures:
+    print("FAIL: " + failure)
+print("%d command lines, %d failures" % (len(cases), len(failures)))
+sys.exit(1 if failures else 0)
