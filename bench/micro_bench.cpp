@@ -20,13 +20,13 @@
 
 namespace {
 
-// A full frame table's worth of values written as the series files are, with %.3f.
+// The most values a series file holds, written as the series files are, with %.3f.
 std::string series_text()
 {
     std::string text;
     char value[32];
     unsigned seed = 12345;
-    for (int i = 0; i < max_frames; ++i) {
+    for (int i = 0; i < max_series_values; ++i) {
         seed = seed * 1103515245u + 12345u;
         std::snprintf(value, sizeof value, "%.3f\n", 2.0 + (seed >> 8) % 12000 / 1000.0);
         text += value;
@@ -37,11 +37,14 @@ std::string series_text()
 void parse(benchmark::State& bench)
 {
     std::string text = series_text();
+    int values = 0;
     for (auto _ : bench) {
         series_parse parse;
         benchmark::DoNotOptimize(parse_series(parse, text.c_str(), text.size(), true));
+        values = parse.count;
     }
     bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations()) * static_cast<int64_t>(text.size()));
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * values);
 }
 BENCHMARK(parse);
 

@@ -1,8 +1,13 @@
-// The reading floor: reads two series files whole and converts every value with std::from_chars,
-// nothing more. It prints how many values it read and their sum, so that no work is left out.
+// The reading floor: reads each series file whole with one read(2) into one buffer sized by
+// fstat, and converts every value with std::from_chars, nothing more. It prints how many values
+// it read and their sum, so that no work is left out.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
 
 namespace {
 
@@ -13,31 +18,37 @@ bool is_space(char c)
 
 bool read_series(const char* file_name, long& count, double& sum)
 {
-    std::FILE* file = std::fopen(file_name, "rb");
-    if (file == nullptr)
+    int fd = open(file_name, O_RDONLY);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0)
         return false;
-    std::vector<char> text;
-    char chunk[64 * 1024];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.insert(text.end(), chunk, chunk + got);
-    std::fclose(file);
+    auto size = static_cast<std::size_t>(info.st_size);
+    // malloc rather than a vector: a vector would zero the bytes the read is about to write.
+    char* text = static_cast<char*>(std::malloc(size + 1));
+    if (text == nullptr || read(fd, text, size) != static_cast<ssize_t>(size))
+        return false;
+    close(fd);
 
-    const char* pos = text.data();
-    const char* end = pos + text.size();
+    const char* pos = text;
+    const char* end = pos + size;
+    bool ok = true;
     for (;;) {
         while (pos != end && is_space(*pos))
             ++pos;
         if (pos == end)
-            return true;
+            break;
         double value = 0.0;
         auto [stop, error] = std::from_chars(pos, end, value);
-        if (error != std::errc{})
-            return false;
+        if (error != std::errc{}) {
+            ok = false;
+            break;
+        }
         sum += value;
         ++count;
         pos = stop;
     }
+    std::free(text);
+    return ok;
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Times ionlock against the floors of what it does, side by side, and prints the ratios:
 #   T1  default run on 50000-frame series / (read floor + 75000 rand() calls - /bin/true)
-#   T1' the same ratio against the stricter target that the reader's fast path meets
+#   T1' the same ratio against the target of the word-at-a-time reader
 #   T2  -s 50000 -p 2000 on the same series / 10^8 rand() calls
 #   T2' the same on one thread (IONLOCK_THREADS=1) / 10^8 rand() calls
 #   T2" the same on all CPUs of the affinity mask (the T2 run) / 10^8 rand() calls
 #   T3  default run on 1000-frame series / (read floor + 75000 rand() calls - /bin/true)
 #   E1  default run with -e on examples/ / the same run without -e
 #   E2  -e on 50000 frames, the first half locked (g = N/3, the most lags) / the same without -e
-# and the peak resident memory of a default run beside that of two trivial programs, and of the
-# 10^8-draw run on one thread and on all CPUs.
+#   W1  default run on 50000-frame series / cat of both files to /dev/null
+#   W2  default run on 10^6-frame series (about 12 MB of %.3f values) / cat of both files
+# and the cost per value of the 10^6-frame run over that of the 50000-frame run, each less
+# /bin/true,
+# the peak resident memory of a default run beside that of two trivial programs, and of the
+# 10^8-draw run on one thread and on all CPUs, and that of the 10^6-frame run.
 # The commands run in turn, one run of each per round (A B A B ...), after a warm-up round;
 # a ratio is taken per round and the median of these is printed, so that a machine shared with
 # other work slows both sides of a ratio alike.
@@ -37,6 +41,7 @@ cmake --build build -j "$(nproc)" >/dev/null
 data=build/data
 mkdir -p "$data"
 [ -s "$data/cc50k.dat" ] || python3 make_series.py 50000 "$data/cc50k.dat" "$data/no50k.dat"
+[ -s "$data/cc1m.dat" ] || python3 make_series.py 1000000 "$data/cc1m.dat" "$data/no1m.dat"
 [ -s "$data/cc1k.dat" ] || python3 make_series.py 1000 "$data/cc1k.dat" "$data/no1k.dat"
 # A table as gmx distance writes it (times in ps, distances in nm), its data lines as a plain file.
 [ -s "$data/plain50k.dat" ] || { printf '@    xaxis  label "Time (ps)"\n@    yaxis  label "Distance (nm)"\n' > "$data/table50k.xvg"; awk 'BEGIN { srand(7); for (i = 0; i < 50000; ++i) printf "%12.3f%12.4f\n", i * 0.2, 0.25 + 0.35 * rand() }' | tee -a "$data/table50k.xvg" > "$data/plain50k.dat"; echo 1.0 > "$data/one.dat"; }
@@ -45,6 +50,7 @@ mkdir -p "$data"
 ionlock=build/ionlock
 floors=build/bench
 big="-cc $data/cc50k.dat -no $data/no50k.dat"
+huge="-cc $data/cc1m.dat -no $data/no1m.dat"
 small="-cc $data/cc1k.dat -no $data/no1k.dat"
 example="-cc ../examples/cc.dat -no ../examples/no.dat"
 half="-cc $data/cc_half.dat -no $data/no_half.dat"
@@ -57,6 +63,9 @@ short_cmds=(
     "$ionlock $small"
     "$floors/read_floor $data/cc1k.dat $data/no1k.dat"
     "$ionlock $example -e" "$ionlock $example" "$ionlock $half -e" "$ionlock $half"
+    "cat $data/cc50k.dat $data/no50k.dat"
+    "$ionlock $huge"
+    "cat $data/cc1m.dat $data/no1m.dat"
     "$ionlock -cc $data/table50k.xvg -no $data/table50k.xvg -s 0" "$ionlock -cc $data/plain50k.dat -no $data/plain50k.dat -s 0" "$ionlock -cc $data/one.dat -no $data/one.dat -s 0"
 )
 long_cmds=(
@@ -96,6 +105,7 @@ peak_kib() {
 rss_ionlock=$(peak_kib $ionlock $big)
 rss_trivial=$(peak_kib $floors/trivial)
 rss_hello=$(peak_kib $floors/hello_cxx)
+rss_huge=$(peak_kib $ionlock $huge)
 # The peak that GNU time reports lags behind for threads (the kernel counts their pages in
 # batches), so the resident memory of threads is read from /proc while they draw: a bootstrap of
 # 5*10^9 draws, sampled after 0.3 s and then stopped.
@@ -110,16 +120,16 @@ rss_drawing() {
 rss_one=$(rss_drawing 1)
 rss_all=$(rss_drawing "$(nproc)")
 
-python3 - "$rss_ionlock" "$rss_trivial" "$rss_hello" "$rss_one" "$rss_all" "$(nproc)" <<'PY'
+python3 - "$rss_ionlock" "$rss_trivial" "$rss_hello" "$rss_one" "$rss_all" "$(nproc)" "$rss_huge" <<'PY'
 import statistics, sys
 
 def times(tag, k):
     return [float(t) for t in open("build/times/%s.%d" % (tag, k))]
 
-ion_big, read_big, rand_75k, true, ion_small, read_small, e_ex, no_e_ex, e_half, no_e_half = (
-    times("short", k) for k in range(10))
+(ion_big, read_big, rand_75k, true, ion_small, read_small, e_ex, no_e_ex, e_half, no_e_half,
+ cat_big, ion_huge, cat_huge) = (times("short", k) for k in range(13))
 ion_long, rand_1e8, ion_long_one = (times("long", k) for k in range(3))
-table, table_plain, one_value = (times("short", k) for k in range(10, 13))
+table, table_plain, one_value = (times("short", k) for k in range(13, 16))
 
 def report(name, ratios, target, what):
     print("%s = %.3f  (target <= %s; per-round ratios %.3f to %.3f, %d rounds) %s"
@@ -129,7 +139,7 @@ t1 = [i / (r + n - t) for i, r, n, t in zip(ion_big, read_big, rand_75k, true)]
 t2 = [i / n for i, n in zip(ion_long, rand_1e8)]
 t3 = [i / (r + n - t) for i, r, n, t in zip(ion_small, read_small, rand_75k, true)]
 report("T1", t1, "1.15", "default run, 50000 frames")
-report("T1'", t1, "0.60", "default run, 50000 frames")
+report("T1'", t1, "0.50", "default run, 50000 frames")
 report("T2", t2, "0.70", "-s 50000 -p 2000, 10^8 draws")
 report("T3", t3, "1.10", "default run, 1000 frames")
 report("E1", [e / n for e, n in zip(e_ex, no_e_ex)], "1.5", "-e on examples/ / without")
@@ -137,6 +147,10 @@ report("E2", [e / n for e, n in zip(e_half, no_e_half)], "5", "-e on 50000 frame
 cpus = int(sys.argv[6])
 report("T2'", [i / n for i, n in zip(ion_long_one, rand_1e8)], "0.25", "-s 50000 -p 2000, one thread")
 report('T2"', t2, "0.05 with 8 or more CPUs", "-s 50000 -p 2000, %d threads" % cpus)
+report("W1", [i / c for i, c in zip(ion_big, cat_big)], "1.6", "default run, 50000 frames / cat of its files")
+report("W2", [i / c for i, c in zip(ion_huge, cat_huge)], "1.6", "default run, 10^6 frames / cat of its files")
+report("W2/W1", [((h - t) / 2e6) / ((b - t) / 1e5) for h, b, t in zip(ion_huge, ion_big, true)], "1.2",
+       "per value, 10^6 frames / 50000 frames, each less /bin/true")
 report("R1", [(t - o) / (p - o) for t, p, o in zip(table, table_plain, one_value)], "1.3",
        "reading an .xvg of 50000 lines x 2 numbers in nm / a plain file of the same 100000 numbers, less a run on one value")
 
@@ -144,6 +158,8 @@ ms = lambda xs: 1000 * statistics.median(xs)
 print("median times, ms: ionlock 50000 frames %.2f, read floor %.2f, rand floor 75000 %.2f, /bin/true %.2f"
       % (ms(ion_big), ms(read_big), ms(rand_75k), ms(true)))
 print("                  ionlock 1000 frames %.2f, read floor %.2f" % (ms(ion_small), ms(read_small)))
+print("                  cat 50000 frames %.2f; ionlock 10^6 frames %.2f, cat %.2f"
+      % (ms(cat_big), ms(ion_huge), ms(cat_huge)))
 print("                  ionlock 10^8 draws %.1f (one thread %.1f), rand floor 10^8 %.1f"
       % (ms(ion_long), ms(ion_long_one), ms(rand_1e8)))
 
@@ -153,4 +169,5 @@ print("peak RSS, KiB: ionlock default run %d; trivial C++ program (C library onl
 one, every = int(sys.argv[4]), int(sys.argv[5])
 print("RSS while drawing, KiB: one thread %d, %d threads %d: %+.1f per thread (target < 100)"
       % (one, cpus, every, (every - one) / cpus))
+print("peak RSS, KiB: ionlock default run on 10^6 frames %d" % int(sys.argv[7]))
 PY

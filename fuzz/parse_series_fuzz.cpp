@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_table.h"
 #include "run_state.h"
 #include "series_reader.h"
 
@@ -19,7 +20,8 @@ struct reading_result {
     std::vector<double> values;
     int line = 1;             // line of the next byte, or of the token the reading stopped at
     int bad_line = 0;
-    bool too_many = false;
+    bool too_many = false;    // a value beyond max_series_values
+    bool table_full = false;  // a value beyond max_frames, counting from the first frame
     std::size_t stop = 0;     // offset where the reading stopped: the end, or the refused token
 };
 
@@ -31,10 +33,10 @@ bool is_white(unsigned char c)
 
 // The reading the parser must agree with: a token is a number when strtod consumes all of it.
 // A token holding a NUL byte is copied whole, so strtod stops at the NUL and it is no number.
-reading_result expected_reading(const std::uint8_t* data, std::size_t size, int first_count)
+reading_result expected_reading(const std::uint8_t* data, std::size_t size, int first)
 {
     reading_result r;
-    int count = first_count;
+    int count = 0;
     std::size_t pos = 0;
     while (pos < size) {
         if (is_white(data[pos])) {
@@ -54,8 +56,8 @@ reading_result expected_reading(const std::uint8_t* data, std::size_t size, int 
             r.stop = pos;
             return r;
         }
-        if (count == max_frames) {
-            r.too_many = true;
+        if (count == max_series_values || first + count == max_frames) {
+            (count == max_series_values ? r.too_many : r.table_full) = true;
             r.stop = pos;
             return r;
         }
@@ -88,13 +90,18 @@ bool same_bits(double a, double b)
     std::abort();
 }
 
-// Frames [from, to) of both columns back to the sentinel, and the first lock counts past the
-// frame table, where a write beyond capacity would land.
+// Frames [from, to) of both columns set to the sentinel, where a parse may write.
 void restore(int from, int to)
 {
     for (int k = from; k < to && k < max_frames; ++k)
         state.dist[k][0] = state.dist[k][1] = sentinel();
-    state.distrib_exists[0] = state.distrib_exists[1] = 0x5a5a5a5a;
+}
+
+// The frames a parse of `size` bytes may reach: a value and its separator take two bytes, the
+// last value one.
+int reach(int first, std::size_t size)
+{
+    return first + static_cast<int>(size / 2) + 2;
 }
 
 // Checks the frame table after a parse that started at frame `first` into `column`, then
@@ -115,21 +122,24 @@ void check_table(const reading_result& want, int first, int column)
     int next = first + count;
     if (next < max_frames && !same_bits(state.dist[next][column], sentinel()))
         fail("value kept past the count", static_cast<std::size_t>(next));
-    if (state.distrib_exists[0] != 0x5a5a5a5a || state.distrib_exists[1] != 0x5a5a5a5a)
-        fail("write beyond the frame table");
-    restore(first, next + 1);
+    // The page's slack past the last frame is never written.
+    for (int k = max_frames; k < reserved_frames(); ++k)
+        if (state.dist[k][0] != 0.0 || state.dist[k][1] != 0.0)
+            fail("write beyond the frame table", static_cast<std::size_t>(k));
 }
 
 void check_parse(const series_parse& got, const reading_result& want, int first)
 {
-    if (got.count - first != static_cast<int>(want.values.size()))
+    if (got.count != static_cast<int>(want.values.size()))
         fail("count", static_cast<std::size_t>(got.count));
-    if (got.count > max_frames)
+    if (first + got.count > max_frames)
         fail("count beyond capacity", static_cast<std::size_t>(got.count));
     if (got.bad_line != want.bad_line)
         fail("line of the token that isn't a number", static_cast<std::size_t>(got.bad_line));
     if (got.too_many != want.too_many)
         fail("too_many");
+    if (got.table_full != want.table_full)
+        fail("table_full");
     if (got.line != want.line)
         fail("line", static_cast<std::size_t>(got.line));
 }
@@ -138,7 +148,7 @@ series_parse start(int column, int first)
 {
     series_parse parse;
     parse.column = column;
-    parse.count = first;
+    parse.first = first;
     return parse;
 }
 
@@ -148,6 +158,7 @@ void parse_whole(const std::uint8_t* data, std::size_t size, const reading_resul
 {
     std::vector<char> buffer(data, data + size);
     buffer.push_back('\0');
+    restore(first, reach(first, size));
     series_parse parse = start(column, first);
     std::size_t used = parse_series(parse, buffer.data(), size, true);
     check_parse(parse, want, first);
@@ -162,6 +173,7 @@ void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_r
                      int column, int first, const std::vector<std::size_t>& pieces)
 {
     std::vector<char> buffer;
+    restore(first, reach(first, size));
     series_parse parse = start(column, first);
     std::size_t fed = 0;
     std::size_t kept = 0;
@@ -176,7 +188,7 @@ void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_r
         std::size_t used = parse_series(parse, buffer.data(), len, at_end);
         if (used > len)
             fail("consumed more than offered", used);
-        if (parse.bad_line != 0 || parse.too_many || at_end)
+        if (parse.bad_line != 0 || parse.too_many || parse.table_full || at_end)
             break;
         kept = len - used;
         buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
@@ -192,11 +204,12 @@ bool initialised = false;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (!initialised) {
-        restore(0, max_frames);
+        // The whole table at once, as address space: only the frames restored are touched.
+        reserve_frames(max_frames);
         initialised = true;
     }
-    // Once from an empty table, and once a few values short of full, so that short inputs reach
-    // the capacity too: a resumed parse keeps its count, as the file reader's chunks do.
+    // Once from an empty table, and once a few frames short of full, so that short inputs reach
+    // the capacity too, as the last of the replicas does.
     const int near_full = max_frames - static_cast<int>(size % 8);
     for (int first : {0, near_full}) {
         const int column = first == 0 ? 0 : 1;

@@ -1,5 +1,8 @@
 // The fast path of the series reader: short plain decimals such as 9.123, read without strtod.
 #pragma once
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 // Reads the number at [begin, end) when it is a plain decimal (a sign, digits with at most one
 // decimal point, an optional exponent) whose value one correctly rounded IEEE operation gives
@@ -8,3 +11,132 @@
 // the end of the number, which the caller must check ends the token; returns nullptr when the
 // text is anything else, for a full conversion to judge.
 const char* read_short_decimal(const char* begin, const char* end, double& value);
+
+// Bytes from `begin` on that read_word_decimal may load: a sign, then two words of eight.
+constexpr long word_decimal_reach = 17;
+
+namespace word_decimal {
+
+// Digits are taken from a word's low bytes first, as a little-endian load puts them.
+static_assert(std::endian::native == std::endian::little, "the word-at-a-time reader loads little-endian words");
+
+inline std::uint64_t load(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// 0x80 in each byte of the word that isn't an ASCII digit, 0 in each that is. The low seven bits
+// are added apart from the high one, so that no byte carries into the next.
+inline std::uint64_t non_digits(std::uint64_t word)
+{
+    std::uint64_t x = word ^ 0x3030303030303030;
+    return (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
+}
+
+// The integer of the n digits (1 to 8) in the word's low bytes, the first the most significant:
+// pairs, then fours, then the eight are combined by three multiplications. Whatever the bytes
+// above the digits hold is shifted out, borrows from the subtraction with it.
+inline std::uint64_t digits_value(std::uint64_t word, int n)
+{
+    word = (word - 0x3030303030303030) << (8 * (8 - n));
+    word = word * 10 + (word >> 8);
+    word = ((word & 0x000000ff000000ff) * (100 + (1000000ULL << 32)) +
+            ((word >> 16) & 0x000000ff000000ff) * (1 + (10000ULL << 32))) >> 32;
+    return word & 0xffffffff;
+}
+
+// Bit c set for each white space byte c: space and \t \n \v \f \r, all below 64.
+inline constexpr std::uint64_t white_space_bits = 0x100003e00;
+
+inline bool is_space(char c)
+{
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
+
+inline constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+inline constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+}  // namespace word_decimal
+
+namespace word_decimal {
+
+// The unsigned decimal at p, as read_word_decimal reads one after its sign; 16 bytes from p
+// must be readable. With `tenfold`, ten times the decimal: its point moved one place to the
+// right, still one correctly rounded quotient.
+template <bool tenfold = false>
+inline const char* read_unsigned(const char* p, double& value)
+{
+    std::uint64_t word = load(p);
+    // The first byte below '!' ends the token: white space, or a control byte that makes it no
+    // short decimal. Only that first one is marked exactly (a borrow runs on from it), and the
+    // token's end depends on nothing else, so that the next value's reading can start while
+    // this one's digits are still being checked and converted.
+    std::uint64_t below = (word - 0x2121212121212121) & ~word & 0x8080808080808080;
+    if (below != 0) {
+        int length = std::countr_zero(below) >> 3;
+        unsigned ending = (word >> (8 * length)) & 0xff;
+        if (length == 0 || ((white_space_bits >> ending) & 1) == 0)
+            return nullptr;
+        // The bytes before the ending that aren't digits: none, or one point with a digit on
+        // either side of it. (below ^ (below - 1)) >> 1 covers the bytes before the ending.
+        std::uint64_t marks = non_digits(word) & ((below ^ (below - 1)) >> 1);
+        int count = length;
+        int fraction = 0;
+        if (marks != 0) {
+            int point = std::countr_zero(marks) >> 3;
+            fraction = length - 1 - point;
+            if ((marks & (marks - 1)) != 0 || ((word >> (8 * point)) & 0xff) != '.' || point == 0 || fraction == 0)
+                return nullptr;
+            std::uint64_t before_point = ((marks & -marks) >> 7) - 1;
+            word = (word & before_point) | ((word >> 8) & ~before_point);
+            count = length - 1;
+        }
+        // Signed, which converts in one instruction: the digits are below 10^7.
+        double digits = static_cast<double>(static_cast<std::int64_t>(digits_value(word, count)));
+        if constexpr (tenfold)
+            value = fraction == 0 ? digits * 10 : digits / powers_of_ten[fraction - 1];
+        else
+            value = digits / powers_of_ten[fraction];
+        return p + length;
+    }
+
+    // Eight bytes or more: up to seven digits in the first word, the fraction in a second.
+    std::uint64_t marks = non_digits(word);
+    if (marks == 0)
+        return nullptr;
+    int whole = std::countr_zero(marks) >> 3;
+    if (whole == 0 || p[whole] != '.')
+        return nullptr;
+    std::uint64_t fraction_word = load(p + whole + 1);
+    std::uint64_t fraction_marks = non_digits(fraction_word);
+    if (fraction_marks == 0)
+        return nullptr;
+    int fraction = std::countr_zero(fraction_marks) >> 3;
+    const char* end = p + whole + 1 + fraction;
+    if (fraction == 0 || !is_space(*end))
+        return nullptr;
+    std::uint64_t digits =
+        digits_value(word, whole) * integer_powers_of_ten[fraction] + digits_value(fraction_word, fraction);
+    value = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction - (tenfold ? 1 : 0)];
+    return end;
+}
+
+}  // namespace word_decimal
+
+// Reads the decimals MD tools write, eight bytes at a time: an optional '-', 1 to 7 digits, and
+// optionally a point and 1 to 7 digits, ended by a white space byte. At most 14 digits are an
+// exact double and 10^7 is one, so their one correctly rounded quotient is strtod's value.
+// Returns the end of the number (the white space byte), or nullptr for anything else, which the
+// byte-at-a-time paths then read. At least word_decimal_reach bytes from begin must be readable.
+// With `tenfold`, ten times the number, as the decimal with its point one place to the right.
+template <bool tenfold = false>
+inline const char* read_word_decimal(const char* begin, double& value)
+{
+    if (*begin != '-')
+        return word_decimal::read_unsigned<tenfold>(begin, value);
+    const char* end = word_decimal::read_unsigned<tenfold>(begin + 1, value);
+    value = -value;
+    return end;
+}

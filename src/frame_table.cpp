@@ -28,9 +28,33 @@ std::size_t round_to_pages(std::size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
+// The size of a transparent huge page on x86-64, and the alignment it needs.
+constexpr std::size_t huge_page_size = std::size_t{2} << 20;
+bool huge_pages_asked;
+
+// A new mapping of `bytes`. One larger than a huge page starts on a huge page's boundary, so
+// that huge pages can cover it from its first frame: mapped that much longer, the ends trimmed.
+void* map_table(std::size_t bytes)
+{
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+    if (bytes <= huge_page_size)
+        return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    void* wide = mmap(nullptr, bytes + huge_page_size, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (wide == MAP_FAILED)
+        return wide;
+    auto start = reinterpret_cast<std::uintptr_t>(wide);
+    std::uintptr_t aligned = (start + huge_page_size - 1) & ~(huge_page_size - 1);
+    if (aligned != start)
+        munmap(wide, aligned - start);
+    std::size_t tail = huge_page_size - (aligned - start);
+    if (tail != 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    return reinterpret_cast<void*>(aligned);
+}
+
 }  // namespace
 
-void reserve_frames(int frames, int from, bool prefault)
+void reserve_frames(int frames)
 {
     if (frames > max_frames)
         frames = max_frames;
@@ -41,27 +65,45 @@ void reserve_frames(int frames, int from, bool prefault)
         std::size_t limit = round_to_pages(static_cast<std::size_t>(max_frames) * frame_size);
         if (bytes > limit)
             bytes = limit;
-        void* grown = table == nullptr
-                          ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                          : mremap(table, table_bytes, bytes, MREMAP_MAYMOVE);
+        void* grown = table == nullptr ? map_table(bytes) : mremap(table, table_bytes, bytes, MREMAP_MAYMOVE);
         if (grown == MAP_FAILED)
             out_of_memory();
         table = grown;
         table_bytes = bytes;
     }
-    state.dist = static_cast<double(*)[2]>(table);
+    // Written only when it changes: threads may call this at once for frames that exist.
+    if (state.dist != table)
+        state.dist = static_cast<double(*)[2]>(table);
+}
+
+void expect_frames(int frames)
+{
+#ifdef MADV_HUGEPAGE
+    // Past one huge page a large table costs a fault per 4 KiB page, about 19 ms for 16 MB here
+    // and 3.6 ms in huge pages; below it, a huge page would hold more than the frames. The
+    // whole mapping is advised, as one area, so that mremap can still grow it. Where the kernel
+    // has no huge pages the call fails and the pages stay small.
+    if (!huge_pages_asked && static_cast<std::size_t>(frames) * frame_size > huge_page_size) {
+        madvise(table, table_bytes, MADV_HUGEPAGE);
+        huge_pages_asked = true;
+    }
+#else
+    static_cast<void>(frames);
+#endif
+}
+
+void prefault_frames(int from, int to)
+{
+    if (from >= to)
+        return;
+    expect_frames(to);
 #ifdef MADV_POPULATE_WRITE
     // In a virtual machine a page fault costs microseconds; where the kernel doesn't know the
     // call the pages fault in as they are written.
-    if (prefault && from < frames) {
-        std::uintptr_t page = page_size();
-        auto begin = reinterpret_cast<std::uintptr_t>(&state.dist[from]) & ~(page - 1);
-        auto end = reinterpret_cast<std::uintptr_t>(&state.dist[frames]);
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-    }
-#else
-    static_cast<void>(from);
-    static_cast<void>(prefault);
+    std::uintptr_t page = page_size();
+    auto begin = reinterpret_cast<std::uintptr_t>(&state.dist[from]) & ~(page - 1);
+    auto end = reinterpret_cast<std::uintptr_t>(&state.dist[to]);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #endif
 }
 

@@ -2,9 +2,18 @@
 #pragma once
 
 // Makes frames 0 to frames - 1 of state.dist exist, keeping what they hold; frames no file has
-// reached hold 0.0. With `prefault`, the pages of frames from `from` on are faulted in at once
-// rather than one by one as values arrive. A failure ends the run through out_of_memory().
-void reserve_frames(int frames, int from = 0, bool prefault = false);
+// reached hold 0.0. A failure ends the run through out_of_memory(). Where the frames exist
+// already it writes nothing, so that threads may call it at once.
+void reserve_frames(int frames);
+
+// Says that frames 0 to frames - 1 will be filled: once that is more than a huge page's worth,
+// the table asks for huge pages where the system offers them.
+void expect_frames(int frames);
+
+// Faults in the pages of frames from to to - 1 at once rather than one by one as values
+// arrive, after expect_frames(to); they must exist. Threads may fault in ranges of their own
+// at once when expect_frames(to) has been called for the largest `to` before.
+void prefault_frames(int from, int to);
 
 // The frames state.dist holds now.
 int reserved_frames();

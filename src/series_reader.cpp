@@ -18,6 +18,7 @@
 #include "decimal_fast_path.h"
 #include "frame_table.h"
 #include "run_state.h"
+#include "series_parts.h"
 #include "series_table.h"
 
 namespace {
@@ -52,6 +53,22 @@ const char* parse_plain(const char* begin, const char* end, double& value)
     if (error != std::errc{} || !std::isnormal(value) || (stop != end && !is_space(*stop)))
         return nullptr;
     return stop;
+}
+
+// The readings of the values the word-at-a-time path declines or can't reach, from the fastest
+// to strtod, each taking what the one before declined. Kept out of the parse loop, where the
+// word-at-a-time path is inlined alone.
+[[gnu::noinline]] const char* read_other_number(const char* begin, const char* end, double& value)
+{
+    const char* stop = read_short_decimal(begin, end, value);
+    if (stop == nullptr || (stop != end && !is_space(*stop)))
+        stop = parse_plain(begin, end, value);
+    if (stop != nullptr)
+        return stop;
+    stop = begin;
+    while (stop != end && !is_space(*stop))
+        ++stop;
+    return parse_value(begin, stop, value) ? stop : nullptr;
 }
 
 // Whether the start of a token too long to hold whole could still begin a number that strtod
@@ -132,17 +149,12 @@ long read_chunk(int fd, char* data, std::size_t count)
     return static_cast<long>(got);
 }
 
-const char* read_value(const char* pos, const char* end, double& value)
+const char* read_value(const char* begin, const char* end, double& value)
 {
-    const char* stop = read_short_decimal(pos, end, value);
-    if (stop == nullptr || (stop != end && !is_space(*stop)))
-        stop = parse_plain(pos, end, value);
-    if (stop != nullptr)
-        return stop;
-    stop = pos;
-    while (stop != end && !is_space(*stop))
-        ++stop;
-    return parse_value(pos, stop, value) ? stop : nullptr;
+    // The values MD tools write are short decimals; the word-at-a-time path reads nearly all of
+    // them, and the byte-at-a-time one the few near the end of the data.
+    const char* stop = end - begin >= word_decimal_reach ? read_word_decimal(begin, value) : nullptr;
+    return stop != nullptr ? stop : read_other_number(begin, end, value);
 }
 
 std::size_t parse_series(series_parse& parse, const char* data, std::size_t len, bool at_end)
@@ -155,22 +167,42 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     auto room_made = [&] { return std::min(limit, reserved_frames() - parse.first); };
     reserve_frames(std::min(parse.first + count + 1, max_frames));
     int room = room_made();
+    // The file's column, from its first frame on; a frame is two doubles. Taken again whenever
+    // the table grows, since it may move.
+    double* column = &state.dist[parse.first][parse.column];
     const char* end = data + len;
+    // Where the word-at-a-time path may no longer start: it loads up to word_decimal_reach bytes.
+    const char* words_end = len >= word_decimal_reach ? end - word_decimal_reach + 1 : data;
     const char* pos = data;
     for (;;) {
-        while (pos != end && is_space(*pos)) {
+        // Every white space byte is at most ' ', and nearly every byte there is a digit: one
+        // comparison leaves it.
+        while (pos != end && static_cast<unsigned char>(*pos) <= ' ' && is_space(*pos)) {
             line += *pos == '\n';
             ++pos;
         }
         if (pos == end)
             break;
         double value = 0.0;
-        // The values MD tools write are short decimals; the fast path reads nearly all of them.
-        const char* stop = read_short_decimal(pos, end, value);
-        if (stop == nullptr || (stop != end && !is_space(*stop)))
-            stop = parse_plain(pos, end, value);
-        bool plain = stop != nullptr;
-        if (!plain) {
+        // Nearly every value: one the word-at-a-time path reads, far from the end of the data,
+        // and its white space byte taken with it.
+        if (pos < words_end && count != room) {
+            const char* stop = read_word_decimal(pos, value);
+            if (stop != nullptr) {
+                column[2 * static_cast<std::ptrdiff_t>(count)] = value;
+                ++count;
+                line += *stop == '\n';
+                pos = stop + 1;
+                continue;
+            }
+        }
+        // A variable of its own: the value above never has its address taken, and so stays in a
+        // register.
+        double other = 0.0;
+        const char* stop = read_other_number(pos, end, other);
+        value = other;
+        bool number = stop != nullptr;
+        if (!number) {
             stop = pos;
             while (stop != end && !is_space(*stop))
                 ++stop;
@@ -178,7 +210,7 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
         // A token that touches the end may go on in the bytes that follow.
         if (stop == end && !at_end)
             break;
-        if (!plain && !parse_value(pos, stop, value)) {
+        if (!number) {
             parse.bad_line = line;
             break;
         }
@@ -189,8 +221,9 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
             }
             reserve_frames(parse.first + count + 1);
             room = room_made();
+            column = &state.dist[parse.first][parse.column];
         }
-        state.dist[parse.first + count][parse.column] = value;
+        column[2 * static_cast<std::ptrdiff_t>(count)] = value;
         ++count;
         pos = stop;
     }
@@ -217,15 +250,27 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
         exit_refused();
     }
 
-    // A value takes two bytes at least, a digit and a separator: the frames a file of this size
-    // can fill are made at once. A table's lines are longer; its frames are made as it is read.
+    // A large file is read on threads where it has nothing to report; the rest is read here.
+    // A table's lines are longer than a plain file's values: its frames are foreseen as it is
+    // read.
     bool regular = known && S_ISREG(info.st_mode);
-    if (regular && !begins_as_table(fd)) {
-        long long most = std::min<long long>(max_series_values, info.st_size / 2 + 1);
-        reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)), first, true);
-    } else {
-        reserve_frames(first + 1);
+    bool table = regular && begins_as_table(fd);
+    if (regular && !table) {
+        int values = read_in_parts(fd, info.st_size, column, first);
+        if (values > 0) {
+            close(fd);
+            if (facts != nullptr) {
+                *facts = series_facts{};
+                facts->frames = values;
+            }
+            return values;
+        }
     }
+    // A value takes two bytes at least, a digit and a separator: the frames a file of this size
+    // can fill are made at once, as address space. Their pages are faulted in once the first
+    // chunk has told how many bytes a value takes in this file.
+    long long most = regular && !table ? std::min<long long>(max_series_values, info.st_size / 2 + 1) : 1;
+    reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)));
 
     static char buffer[chunk_size + 1];
     series_parse parse;
@@ -234,6 +279,7 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
     std::size_t kept = 0;
     bool read_failed = false;
     long long too_long_line = 0;
+    bool prefaulted = !regular;
     bool kind_known = false;  // whether a byte other than white space has been met
     for (;;) {
         long got = read_chunk(fd, buffer + kept, chunk_size - kept);
@@ -258,6 +304,16 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
         std::size_t used = parse_series(parse, buffer, len, at_end);
         if (parse.bad_line != 0 || parse.too_many || at_end)
             break;
+        if (!prefaulted && used != 0) {
+            // The frames the rest of the file fills at the first chunk's bytes per value, and a
+            // thirty-second more for values a little wider.
+            long long expected = parse.count + (info.st_size - static_cast<long long>(used)) * parse.count /
+                                                   static_cast<long long>(used);
+            expected += expected / 32;
+            prefault_frames(first + parse.count,
+                            static_cast<int>(std::min<long long>(first + std::min(expected, most), max_frames)));
+            prefaulted = true;
+        }
         kept = len - used;
         // A token fills the whole chunk, so it is longer than any value taken. No distance is
         // written that long, but such a token may still be a number; if it can't be one, it is

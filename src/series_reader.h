@@ -16,6 +16,12 @@ struct series_parse {
     bool table_full = false; // a value was met beyond max_frames, the frames of all replicas
 };
 
+// Reads the token at `begin`, which is no white space and ends at the first white space or at
+// `end`, as strtod reads a number whole ("%lf" with nothing left over). Returns the token's end
+// with its value, or nullptr when it isn't a number. *end must be readable and white space or
+// '\0'. Every grammar of series files reads its values through this one function.
+const char* read_value(const char* begin, const char* end, double& value);
+
 // Parses the whole tokens of data[0, len) into the frame table and returns how many bytes it
 // consumed; a token that touches the end is left unconsumed, to be offered again with the bytes
 // that follow it, unless at_end says none follow. data[len] must be readable and '\0'.
@@ -55,11 +61,6 @@ struct series_facts {
 int reading_at(const char* file_name, int column, int first, series_facts* facts = nullptr);
 // The same from frame 0 on, setting the frame count to the values read.
 void reading(const char* file_name, int column, series_facts* facts = nullptr);
-
-// Reads the token at pos as the series reader reads a value. Returns the end of the token, or
-// nullptr when it isn't a number read whole. [pos, end) must be followed by a readable byte that
-// ends the token: white space or '\0'.
-const char* read_value(const char* pos, const char* end, double& value);
 
 // The first frame at which two files of a pair hold different times (beyond 1e-6 relative, each
 // time converted from its file's unit where both units are known), or -1: also when either

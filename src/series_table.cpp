@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "decimal_fast_path.h"
 #include "frame_table.h"
 #include "run_state.h"
 
@@ -71,7 +72,10 @@ const char* read_short_tenfold(const char* pos, const char* end, double& value)
 // what read_value returns.
 const char* read_tenfold(const char* pos, const char* end, double& value)
 {
-    if (const char* stop = read_short_tenfold(pos, end, value); stop != nullptr)
+    const char* stop = end - pos >= word_decimal_reach ? read_word_decimal<true>(pos, value) : nullptr;
+    if (stop == nullptr)
+        stop = read_short_tenfold(pos, end, value);
+    if (stop != nullptr)
         return stop;
     char text[64];
     std::size_t n = 0;
@@ -107,7 +111,7 @@ const char* read_tenfold(const char* pos, const char* end, double& value)
         if (read_value(text, text + n, value) != nullptr)
             return p;
     }
-    const char* stop = read_value(pos, end, value);
+    stop = read_value(pos, end, value);
     if (stop != nullptr)
         value *= 10.0;
     return stop;
@@ -204,7 +208,7 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
 }
 
 // The time of the data line just ended. Returns false when it goes back.
-bool add_time(table_parse& parse)
+[[gnu::always_inline]] inline bool add_time(table_parse& parse)
 {
     series_facts& facts = parse.facts;
     double time = parse.leading;
@@ -246,7 +250,7 @@ bool add_time(table_parse& parse)
 }
 
 // The data line just ended makes a frame. Returns false when it is refused.
-bool end_data_line(table_parse& parse)
+[[gnu::always_inline]] inline bool end_data_line(table_parse& parse)
 {
     int numbers = parse.numbers;
     if (numbers == 0)
@@ -330,22 +334,25 @@ bool comparable(const series_facts& a, const series_facts& b, double& b_to_a)
     return true;
 }
 
-// Nearly every line is one of per_line numbers that ends in the data: read here in one go, it
-// returns its newline. Anything else (a token that isn't a number or reaches the end of the
-// data, another count of numbers) returns nullptr, for the parse token by token to judge.
-const char* read_whole_line(table_parse& parse, const char* pos, const char* end)
+// Nearly every line is one of per_line short decimals that ends well before the end of the
+// data: read here in one go, by the word-at-a-time path, it returns its newline. Anything else (a
+// number of another form, a token that isn't one or comes near the end of the data, another
+// count of numbers) returns nullptr, for the parse token by token to judge.
+const char* read_whole_line(table_parse& parse, const char* pos, const char* words_end)
 {
     const bool tenfold = parse.facts.from_nm;
     const char* p = pos;
     double least = 0.0;
     for (int i = 0; i < parse.per_line; ++i) {
-        while (p != end && is_blank(*p))
+        while (p < words_end && is_blank(*p))
             ++p;
+        if (p >= words_end)
+            return nullptr;
         double value = 0.0;
-        const char* stop = i == 0 && parse.per_line >= 2 ? read_value(p, end, parse.leading)
-                           : tenfold                     ? read_tenfold(p, end, value)
-                                                         : read_value(p, end, value);
-        if (stop == nullptr || stop == end)
+        const char* stop = i == 0 && parse.per_line >= 2 ? read_word_decimal(p, parse.leading)
+                           : tenfold                     ? read_word_decimal<true>(p, value)
+                                                         : read_word_decimal(p, value);
+        if (stop == nullptr)
             return nullptr;
         if (i == 1)
             least = value;
@@ -355,9 +362,9 @@ const char* read_whole_line(table_parse& parse, const char* pos, const char* end
             parse.alone = value;
         p = stop;
     }
-    while (p != end && is_blank(*p))
+    while (p < words_end && is_blank(*p))
         ++p;
-    if (p == end || *p != '\n')
+    if (p >= words_end || *p != '\n')
         return nullptr;
     parse.least = least;
     parse.numbers = parse.per_line;
@@ -373,6 +380,8 @@ std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, b
     auto read_distance = [&](const char* at, double& value) {
         return parse.facts.from_nm ? read_tenfold(at, end, value) : read_value(at, end, value);
     };
+    // Where the word-at-a-time path may no longer start: it loads up to word_decimal_reach bytes.
+    const char* words_end = len >= word_decimal_reach ? end - word_decimal_reach + 1 : data;
     parse.header_cut = false;
     for (;;) {
         if (parse.skipping) {
@@ -420,7 +429,7 @@ std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, b
             break;
         }
         if (parse.numbers == 0 && parse.per_line != 0) {
-            if (const char* newline = read_whole_line(parse, pos, end); newline != nullptr) {
+            if (const char* newline = read_whole_line(parse, pos, words_end); newline != nullptr) {
                 pos = newline;
                 continue;
             }
@@ -518,7 +527,8 @@ int reading_table(int fd, const char* file_name, int column, int first, long lon
             double frames = parse.count + 1.1 * parse.count * static_cast<double>(file_size - consumed)
                                           / static_cast<double>(consumed);
             double most = std::min(first + std::min<double>(frames, max_series_values), double{max_frames});
-            reserve_frames(static_cast<int>(most), first + parse.count, true);
+            reserve_frames(static_cast<int>(most));
+            prefault_frames(first + parse.count, static_cast<int>(most));
         }
         std::size_t kept = len - used;
         if (kept == capacity) {

@@ -208,3 +208,77 @@ TEST(decimal_fast_path, random_strings_of_number_characters_never_disagree_with_
 }
 
 }  // namespace
+
+// The word-at-a-time path on a token at `offset` in a buffer that ends word_decimal_reach bytes
+// after the token's start, all it may load, so that the address sanitizer catches a load past
+// it. The bytes after the token's white space are digits, which must not be read into it.
+fast_reading read_word(const std::string& token, char after, std::size_t offset)
+{
+    std::size_t size = offset + std::max(token.size() + 1, static_cast<std::size_t>(word_decimal_reach));
+    std::vector<char> bytes(size, '7');
+    std::copy(token.begin(), token.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    bytes[offset + token.size()] = after;
+    fast_reading r;
+    const char* begin = bytes.data() + offset;
+    const char* stop = read_word_decimal(begin, r.value);
+    if (stop != nullptr) {
+        r.end = stop - begin;
+        r.taken = stop == begin + token.size();
+    }
+    return r;
+}
+
+// Digits before and after the point of every count from 0 to 9, so that the point and the
+// white space fall at every byte of the first word and of the second, at every alignment of
+// the token: the counts of 1 to 7 either side are read, bit for bit as strtod reads them,
+// and the rest are declined, whatever follows the white space.
+TEST(decimal_fast_path, word_at_a_time_reads_its_decimals_at_every_place_in_the_words)
+{
+    std::mt19937_64 random(11);
+    int checked = 0;
+    for (int whole = 0; whole <= 9; ++whole) {
+        for (int fraction = -1; fraction <= 9; ++fraction) {  // -1: no point
+            for (int trial = 0; trial < 20; ++trial) {
+                std::string token = trial % 3 == 0 ? "-" : "";
+                for (int i = 0; i < whole; ++i)
+                    token += static_cast<char>('0' + random() % 10);
+                if (fraction >= 0)
+                    token += '.';
+                for (int i = 0; i < fraction; ++i)
+                    token += static_cast<char>('0' + random() % 10);
+                bool readable = whole >= 1 && whole <= 7 && fraction != 0 && fraction <= 7;
+                for (char after : {'\n', ' ', '\t', '\r', '\v', '\f'}) {
+                    for (std::size_t offset = 0; offset < 8; ++offset) {
+                        SCOPED_TRACE(token + ", offset " + std::to_string(offset));
+                        fast_reading r = read_word(token, after, offset);
+                        EXPECT_EQ(r.taken, readable);
+                        if (!r.taken) {
+                            EXPECT_EQ(r.end, -1) << "a token not read whole is declined, not cut short";
+                        }
+                        expect_as_strtod(token, r);
+                        ++checked;
+                    }
+                }
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
+// What ends a short decimal must be white space; anything else leaves the token to the paths
+// that read any number, or find it isn't one.
+TEST(decimal_fast_path, word_at_a_time_declines_what_is_no_short_plain_decimal)
+{
+    const char* declined[] = {"1.5e3", "1.5x", "1,5", "1..5", "1.5.", "--1", "+1.5", "-.5", ".5", "5.",
+                              "1-", "12345678", "1.23456789", "0x12"};
+    for (const char* token : declined) {
+        for (char after : {'\n', '\0'}) {
+            fast_reading r = read_word(token, after, 3);
+            EXPECT_EQ(r.end, -1) << token;
+        }
+    }
+    // A NUL is no white space: strtod would stop at it, but the token goes on to the next one.
+    EXPECT_EQ(read_word("4.931", '\0', 0).end, -1);
+}

@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "run_state.h"
+#include "series_parts.h"
 #include "series_reader.h"
 
 namespace {
@@ -230,6 +236,50 @@ TEST_F(series_reader, every_value_read_is_the_one_strtod_reads_in_pieces_of_any_
     }
 }
 
+// Every width and precision of %W.Pf up to 16 and 6, as MD tools write their columns, over
+// random values of every magnitude they hold: the reader gives strtod's bits for each, read
+// whole and in pieces that cut the values at every place, and read_value agrees on its own.
+TEST_F(series_reader, every_width_and_precision_of_fixed_point_reads_as_strtod_reads_it)
+{
+    std::mt19937_64 random(3);
+    std::string text;
+    std::vector<std::string> tokens;
+    char value[64];
+    for (int width = 0; width <= 16; ++width) {
+        for (int precision = 0; precision <= 6; ++precision) {
+            for (int k = 0; k < 40; ++k) {
+                double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-4.0, 8.0)(random));
+                double v = k % 4 == 0 ? -magnitude : magnitude;
+                std::snprintf(value, sizeof value, "%*.*f", width, precision, v);
+                text += value;
+                text += k % 5 == 0 ? " " : "\n";
+                tokens.push_back(value);
+            }
+        }
+    }
+    for (std::size_t piece : {std::size_t{5}, std::size_t{61}, text.size()}) {
+        state = run_state{};
+        series_parse parse = parse_in_pieces(text, piece);
+        EXPECT_EQ(parse.bad_line, 0);
+        ASSERT_EQ(parse.count, static_cast<int>(tokens.size())) << "pieces of " << piece;
+        int mismatches = 0;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            double want = std::strtod(tokens[i].c_str(), nullptr);
+            if (bits_of(state.dist[i][0]) != bits_of(want) && mismatches++ < 5)
+                ADD_FAILURE() << "'" << tokens[i] << "' read as " << state.dist[i][0] << ", pieces of " << piece;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+    for (const std::string& token : tokens) {
+        // White space after it, so that the word-at-a-time path may load its words.
+        std::string line = token + "\n" + std::string(24, ' ');
+        const char* begin = line.c_str() + line.find_first_not_of(' ');
+        double got = 0.0;
+        EXPECT_EQ(read_value(begin, line.c_str() + line.size(), got), line.c_str() + token.size()) << token;
+        EXPECT_EQ(bits_of(got), bits_of(std::strtod(token.c_str(), nullptr))) << token;
+    }
+}
+
 TEST_F(series_reader, a_token_that_isnt_a_number_is_refused_on_its_line)
 {
     // Each is preceded by three good values over lines that a CR, VT or FF doesn't end.
@@ -267,6 +317,113 @@ TEST_F(series_reader, a_value_across_the_end_of_a_chunk_is_read_whole)
         EXPECT_EQ(bits_of(state.dist[1][1]), bits_of(4.931)) << "padding " << padding;
     }
     std::remove(path);
+}
+
+// A file of more than a megabyte, as a 10^6-frame series is, read in ranges on threads: the
+// values strtod reads, whatever the number of ranges, for a replica's first frame too.
+std::string large_series(std::vector<double>& values)
+{
+    std::mt19937_64 random(5);
+    std::vector<std::string> tokens = number_tokens();
+    std::string text;
+    char value[64];
+    for (std::size_t i = 0; text.size() < (std::size_t{3} << 19); ++i) {
+        // Mostly the decimals MD tools write; now and then any other number strtod reads.
+        if (i % 50 == 49) {
+            text += tokens[random() % tokens.size()];
+        } else {
+            int width = static_cast<int>(random() % 14);
+            int precision = static_cast<int>(random() % 5);
+            std::snprintf(value, sizeof value, "%*.*f", width, precision,
+                          static_cast<double>(random() % 2000000) / 1000.0 - 100.0);
+            text += value;
+        }
+        text += separators[random() % std::size(separators)];
+    }
+    values.clear();
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p != end) {
+        while (p != end && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p == end)
+            break;
+        char* stop = nullptr;
+        values.push_back(std::strtod(p, &stop));
+        p = stop;
+    }
+    return text;
+}
+
+// What read_in_parts makes of the text as a file; the file's offset must be where it was. The
+// file is named after the test, which ctest may run beside the others in one directory.
+int read_file_in_parts(const std::string& text, int first, int threads, long long size = -1)
+{
+    std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".dat";
+    const char* path = name.c_str();
+    std::FILE* out = std::fopen(path, "wb");
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    int fd = open(path, O_RDONLY);
+    int values = read_in_parts(fd, size >= 0 ? size : static_cast<long long>(text.size()), 1, first, threads);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0) << "the reader of chunks reads from the start";
+    close(fd);
+    std::remove(path);
+    return values;
+}
+
+TEST_F(series_reader, a_large_file_read_in_ranges_on_threads_gives_strtods_values)
+{
+    std::vector<double> values;
+    std::string text = large_series(values);
+    for (int threads : {2, 3, 7, 16}) {
+        for (int first : {0, 123457}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", first frame " + std::to_string(first));
+            ASSERT_EQ(read_file_in_parts(text, first, threads), static_cast<int>(values.size()));
+            int mismatches = 0;
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (bits_of(state.dist[static_cast<std::size_t>(first) + i][1]) != bits_of(values[i]) && mismatches++ < 5)
+                    ADD_FAILURE() << "value " << i << " read as " << state.dist[first + i][1] << ", not " << values[i];
+            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+}
+
+// Anything the reader of chunks has a message for is left to it, so that the message, its line
+// and which of two faults comes first are its own: a fault near the start, at the start of a
+// range (ranges are whole blocks of 32 KiB), and at the end.
+TEST_F(series_reader, a_large_file_with_anything_to_report_is_left_to_the_reader_of_chunks)
+{
+    std::vector<double> values;
+    const std::string good = large_series(values);
+    ASSERT_GT(read_file_in_parts(good, 0, 4), 0);
+    const std::string faults[] = {
+        "1.5abc", "x", "\x01", "4.5\x01", std::string("2\0" "5", 3), std::string(1, '\0'),
+        "1." + std::string(70000, '0'),  // a number, but longer than a chunk holds
+        "# distance", "@ title",          // tables of columns begin so
+    };
+    for (const std::string& fault : faults) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{10}, std::size_t{256} << 10, (std::size_t{256} << 10) - 2, good.size()}) {
+            SCOPED_TRACE("fault " + std::to_string(fault.size()) + " bytes long at " + std::to_string(at));
+            std::string text = good;
+            text.insert(std::min(at, text.size()), "\n" + fault + "\n");
+            EXPECT_EQ(read_file_in_parts(text, 0, 4), -1);
+        }
+    }
+    // One value more than a file may hold, and a replica that would fill the table past its end.
+    std::string many;
+    for (int i = 0; i <= max_series_values; ++i)
+        many += "1\n";
+    EXPECT_EQ(read_file_in_parts(many, 0, 4), -1);
+    EXPECT_EQ(read_file_in_parts(good, max_frames - static_cast<int>(values.size()) + 1, 4), -1);
+    EXPECT_GT(read_file_in_parts(good, max_frames - static_cast<int>(values.size()), 4), 0);
+    // A file that grew, or shrank, after its size was taken.
+    EXPECT_EQ(read_file_in_parts(good, 0, 4, static_cast<long long>(good.size()) - 1), -1);
+    EXPECT_EQ(read_file_in_parts(good, 0, 4, static_cast<long long>(good.size()) + 1), -1);
+    // Nor is a file small enough to be read sooner without threads taken, nor a run on one.
+    EXPECT_EQ(read_file_in_parts(good.substr(0, std::size_t{1} << 19), 0, 4), -1);
+    EXPECT_EQ(read_file_in_parts(good, 0, 1), -1);
 }
 
 }  // namespace
