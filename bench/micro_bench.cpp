@@ -166,7 +166,7 @@ void kinetics_pass(benchmark::State& bench, const std::uint64_t* bits, int frame
 void kinetics_example(benchmark::State& bench)
 {
     int frames = pack_example();
-    kinetics_pass(bench, lock_bits, frames);
+    kinetics_pass(bench, lock_bits.data(), frames);
 }
 BENCHMARK(kinetics_example);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "run_state.h"
 #include "series_reader.h"
@@ -55,7 +56,9 @@ void print_help()
 void read_series(const char* file_name, int column, driver_state& driver)
 {
     std::printf("Reading file '%s'\n", file_name);
-    reading(file_name, column);
+    // The file read before into this column is out of the run: its times go before these come.
+    driver.series_facts_of[column] = series_facts{};
+    reading(file_name, column, &driver.series_facts_of[column]);
     driver.series_path[column] = file_name;
     driver.series_values[column] = state.total_points;
 }
@@ -63,19 +66,35 @@ void read_series(const char* file_name, int column, driver_state& driver)
 // A replica's frames follow those of the replica before it.
 void read_replica(const char* cc_name, const char* no_name, driver_state& driver)
 {
-    replica_files files{cc_name, no_name, 0, 0, driver.next_frame};
+    replica_files files{};
+    files.cc_path = cc_name;
+    files.no_path = no_name;
+    files.first = driver.next_frame;
     std::printf("Reading file '%s'\n", cc_name);
-    files.cc_values = reading_at(cc_name, cc_column, files.first);
+    files.cc_values = reading_at(cc_name, cc_column, files.first, &files.cc_facts);
     std::printf("Reading file '%s'\n", no_name);
-    files.no_values = reading_at(no_name, no_column, files.first);
+    files.no_values = reading_at(no_name, no_column, files.first, &files.no_facts);
     driver.next_frame += files.cc_values > files.no_values ? files.cc_values : files.no_values;
-    driver.replicas.push_back(files);
+    driver.replicas.push_back(std::move(files));
 }
 
 int different_lengths(const std::string& cc_path, const std::string& no_path, int n_cc, int n_no)
 {
     std::printf("Files '%s' and '%s' have different numbers of values: %i and %i\nExiting\n", cc_path.c_str(),
                 no_path.c_str(), n_cc, n_no);
+    return 1;
+}
+
+// The two files of a pair that both give times must give the same ones: a pair cut from
+// different runs, or from one run at different strides, would lock frames that never met.
+int different_times(const std::string& cc_path, const series_facts& cc, const std::string& no_path,
+                    const series_facts& no)
+{
+    int frame = first_different_time(cc, no);
+    if (frame < 0)
+        return go_on;
+    std::printf("Files '%s' and '%s' hold different times at frame %i: %g and %g\nExiting\n", cc_path.c_str(),
+                no_path.c_str(), frame, cc.time_at(frame), no.time_at(frame));
     return 1;
 }
 
@@ -214,13 +233,22 @@ int check_arguments(driver_state& driver)
         }
         if (n_cc != n_no)
             return different_lengths(driver.series_path[cc_column], driver.series_path[no_column], n_cc, n_no);
+        const series_facts& cc = driver.series_facts_of[cc_column];
+        const series_facts& no = driver.series_facts_of[no_column];
+        if (int status = different_times(driver.series_path[cc_column], cc, driver.series_path[no_column], no);
+            status != go_on)
+            return status;
+        driver.step = series_step(cc, no);
         shortest = n_cc;
     } else {
         state.series.clear();
         state.total_points = 0;
-        for (const replica_files& r : driver.replicas) {
+        for (replica_files& r : driver.replicas) {
             if (r.cc_values != r.no_values)
                 return different_lengths(r.cc_path, r.no_path, r.cc_values, r.no_values);
+            if (int status = different_times(r.cc_path, r.cc_facts, r.no_path, r.no_facts); status != go_on)
+                return status;
+            r.step = series_step(r.cc_facts, r.no_facts);
             state.series.push_back({r.first, r.cc_values});
             state.total_points += r.cc_values;
             if (shortest == 0 || r.cc_values < shortest)

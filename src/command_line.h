@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "series_reader.h"
+
 // The files of one replica of -rep and the values each held.
 struct replica_files {
     std::string cc_path, no_path;
     int cc_values, no_values;
     int first;  // its first frame in the frame table
+    series_facts cc_facts, no_facts;  // what else each file held
+    frame_step step;                  // the replica's time step, where its files give one
 };
 
 // What the command line asked for beyond the run state's settings.
@@ -16,6 +20,8 @@ struct driver_state {
     // values (0 while none is read: the reader refuses an empty series).
     std::string series_path[2];
     int series_values[2] = {0, 0};
+    series_facts series_facts_of[2];  // and what else it held
+    frame_step step;                  // the time step of -cc and -no, where their files give one
     std::vector<replica_files> replicas;  // -rep, in the order given
     int next_frame = 0;                   // where the next replica's frames start
     bool distr_requested = false;         // -d met
@@ -37,8 +43,8 @@ int usage_error();
 // Returns the exit status, or go_on.
 int read_arguments(int argc, char** argv, driver_state& driver);
 
-// What the whole command line must hold together: the series, -from, -s. Fills state.series
-// for replicas. Returns the exit status, or go_on.
+// What the whole command line must hold together: the series, their times, -from, -s. Fills
+// state.series for replicas, and the time steps. Returns the exit status, or go_on.
 int check_arguments(driver_state& driver);
 
 // The settings that the later stages use, as the report echoes them.

@@ -63,7 +63,9 @@ inline constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 1000
 namespace word_decimal {
 
 // The unsigned decimal at p, as read_word_decimal reads one after its sign; 16 bytes from p
-// must be readable.
+// must be readable. With `tenfold`, ten times the decimal: its point moved one place to the
+// right, still one correctly rounded quotient.
+template <bool tenfold = false>
 inline const char* read_unsigned(const char* p, double& value)
 {
     std::uint64_t word = load(p);
@@ -92,7 +94,11 @@ inline const char* read_unsigned(const char* p, double& value)
             count = length - 1;
         }
         // Signed, which converts in one instruction: the digits are below 10^7.
-        value = static_cast<double>(static_cast<std::int64_t>(digits_value(word, count))) / powers_of_ten[fraction];
+        double digits = static_cast<double>(static_cast<std::int64_t>(digits_value(word, count)));
+        if constexpr (tenfold)
+            value = fraction == 0 ? digits * 10 : digits / powers_of_ten[fraction - 1];
+        else
+            value = digits / powers_of_ten[fraction];
         return p + length;
     }
 
@@ -113,7 +119,7 @@ inline const char* read_unsigned(const char* p, double& value)
         return nullptr;
     std::uint64_t digits =
         digits_value(word, whole) * integer_powers_of_ten[fraction] + digits_value(fraction_word, fraction);
-    value = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction];
+    value = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction - (tenfold ? 1 : 0)];
     return end;
 }
 
@@ -124,11 +130,13 @@ inline const char* read_unsigned(const char* p, double& value)
 // exact double and 10^7 is one, so their one correctly rounded quotient is strtod's value.
 // Returns the end of the number (the white space byte), or nullptr for anything else, which the
 // byte-at-a-time paths then read. At least word_decimal_reach bytes from begin must be readable.
+// With `tenfold`, ten times the number, as the decimal with its point one place to the right.
+template <bool tenfold = false>
 inline const char* read_word_decimal(const char* begin, double& value)
 {
     if (*begin != '-')
-        return word_decimal::read_unsigned(begin, value);
-    const char* end = word_decimal::read_unsigned(begin + 1, value);
+        return word_decimal::read_unsigned<tenfold>(begin, value);
+    const char* end = word_decimal::read_unsigned<tenfold>(begin + 1, value);
     value = -value;
     return end;
 }

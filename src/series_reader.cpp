@@ -19,6 +19,7 @@
 #include "frame_table.h"
 #include "run_state.h"
 #include "series_parts.h"
+#include "series_table.h"
 
 namespace {
 
@@ -129,8 +130,8 @@ bool could_begin_number(const char* p, const char* end)
     std::exit(1);
 }
 
-// Reads until count bytes are in or the file ends, in as few calls as the file allows: one for
-// a regular file, more for a pipe. Returns the bytes read, or -1 on a read error.
+}  // namespace
+
 long read_chunk(int fd, char* data, std::size_t count)
 {
     std::size_t got = 0;
@@ -147,8 +148,6 @@ long read_chunk(int fd, char* data, std::size_t count)
     }
     return static_cast<long>(got);
 }
-
-}  // namespace
 
 const char* read_value(const char* begin, const char* end, double& value)
 {
@@ -233,7 +232,7 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     return static_cast<std::size_t>(pos - data);
 }
 
-int reading_at(const char* file_name, int column, int first)
+int reading_at(const char* file_name, int column, int first, series_facts* facts)
 {
     // read(2) straight into the chunk: stdio would split every other chunk into a large read
     // and one of 4 KiB through a buffer of its own.
@@ -252,18 +251,25 @@ int reading_at(const char* file_name, int column, int first)
     }
 
     // A large file is read on threads where it has nothing to report; the rest is read here.
+    // A table's lines are longer than a plain file's values: its frames are foreseen as it is
+    // read.
     bool regular = known && S_ISREG(info.st_mode);
-    if (regular) {
+    bool table = regular && begins_as_table(fd);
+    if (regular && !table) {
         int values = read_in_parts(fd, info.st_size, column, first);
         if (values > 0) {
             close(fd);
+            if (facts != nullptr) {
+                *facts = series_facts{};
+                facts->frames = values;
+            }
             return values;
         }
     }
     // A value takes two bytes at least, a digit and a separator: the frames a file of this size
     // can fill are made at once, as address space. Their pages are faulted in once the first
     // chunk has told how many bytes a value takes in this file.
-    long long most = regular ? std::min<long long>(max_series_values, info.st_size / 2 + 1) : 1;
+    long long most = regular && !table ? std::min<long long>(max_series_values, info.st_size / 2 + 1) : 1;
     reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames)));
 
     static char buffer[chunk_size + 1];
@@ -274,6 +280,7 @@ int reading_at(const char* file_name, int column, int first)
     bool read_failed = false;
     long long too_long_line = 0;
     bool prefaulted = !regular;
+    bool kind_known = false;  // whether a byte other than white space has been met
     for (;;) {
         long got = read_chunk(fd, buffer + kept, chunk_size - kept);
         if (got < 0) {
@@ -283,6 +290,17 @@ int reading_at(const char* file_name, int column, int first)
         std::size_t len = kept + static_cast<std::size_t>(got);
         bool at_end = len < chunk_size;
         buffer[len] = '\0';
+        // A file whose first non-blank line is a comment is an MD tool's table; a plain series
+        // has no comment syntax.
+        if (!kind_known) {
+            const char* p = buffer;
+            while (p != buffer + len && is_space(*p))
+                ++p;
+            kind_known = p != buffer + len;
+            if (kind_known && (*p == '#' || *p == '@'))
+                return reading_table(fd, file_name, column, first, parse.line, buffer, len, chunk_size,
+                                     regular ? info.st_size : -1, facts);
+        }
         std::size_t used = parse_series(parse, buffer, len, at_end);
         if (parse.bad_line != 0 || parse.too_many || at_end)
             break;
@@ -329,12 +347,17 @@ int reading_at(const char* file_name, int column, int first)
     else if (parse.count == 0)
         // An empty series would leave later stages a frame count of 0 to divide by.
         std::printf("File '%s' has no values\n", file_name);
-    else
+    else {
+        if (facts != nullptr) {
+            *facts = series_facts{};
+            facts->frames = parse.count;
+        }
         return parse.count;
+    }
     exit_refused();
 }
 
-void reading(const char* file_name, int column)
+void reading(const char* file_name, int column, series_facts* facts)
 {
-    state.total_points = reading_at(file_name, column, 0);
+    state.total_points = reading_at(file_name, column, 0, facts);
 }
