@@ -4,6 +4,7 @@
 #include <errno.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,23 @@ int different_times(const std::string& cc_path, const series_facts& cc, const st
     std::printf("Files '%s' and '%s' hold different times at frame %i: %g and %g\nExiting\n", cc_path.c_str(),
                 no_path.c_str(), frame, cc.time_at(frame), no.time_at(frame));
     return 1;
+}
+
+// The time between frames of the whole run: that of its one trajectory, or the one that all its
+// replicas share (to 0.1 %, in one unit). Frame numbers give none: a step of one frame is no time.
+void set_time_step(const driver_state& driver)
+{
+    frame_step step = driver.step;
+    if (!driver.replicas.empty()) {
+        step = driver.replicas.front().step;
+        for (const replica_files& r : driver.replicas)
+            if (r.step.step <= 0 || r.step.unit != step.unit || std::fabs(r.step.step - step.step) > 1e-3 * step.step)
+                step = frame_step{};
+    }
+    if (step.step <= 0 || step.unit == "frame" || step.unit.empty())
+        step = frame_step{};
+    state.time_step = step.step;
+    state.time_unit = step.unit;
 }
 
 }  // namespace
@@ -255,6 +273,7 @@ int check_arguments(driver_state& driver)
                 shortest = r.cc_values;
         }
     }
+    set_time_step(driver);
     if (!driver.from_option.empty() && state.first_frame >= shortest) {
         std::printf("Value for option '%s' is out of range\n", driver.from_option.c_str());
         return usage_error();

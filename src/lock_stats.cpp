@@ -88,7 +88,8 @@ void estimate_trajectory(bool with_error, bool with_kinetics)
     results.halves_apart = NAN;
     results.with_error = with_error;
     results.with_kinetics = with_kinetics;
-    results.time_unit = "";
+    results.time_step = state.time_step;
+    results.time_unit = state.time_unit.c_str();
     if (with_kinetics)
         for (const frame_range& range : kept_series)
             add_kinetics(results.kinetics, count_kinetics(bits, range.first, range.count));

@@ -1,5 +1,6 @@
 // The one record that every stage of a run reads and writes.
 #pragma once
+#include <string>
 #include <vector>
 
 // A series file holds at most this many values; all replicas together at most max_frames.
@@ -25,6 +26,8 @@ struct run_state {
     int points_in_model;                // frames drawn per resample
     int total_points;                   // frames in the trajectory: those of the series file read last
     int first_frame;                    // -from: the frames before it are dropped from every series
+    double time_step;                   // between frames, in time_unit, where the files give one; else 0
+    std::string time_unit;              // ps, ns, ...
     // Per frame: C-C distance, then N-O distance, Å; grown by reserve_frames as series are read.
     double (*dist)[2];
     // The trajectories the frame table holds, in the order given: the one of -cc and -no, or the

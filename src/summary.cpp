@@ -155,11 +155,40 @@ void range_members(json& j, const range_estimate& e, bool with_error)
     j.number(has_error(e.verdict) ? e.error / 1000 : NAN);
 }
 
+// What a series file held beside its values, as the line after its name in the report says.
+void file_facts(json& j, const char* name, const series_facts& f)
+{
+    j.key(name);
+    j.open('{');
+    j.key("table");
+    j.boolean(f.table);
+    j.key("distances_per_frame");
+    j.integer(f.distances);
+    j.key("converted_from_nm");
+    j.boolean(f.from_nm);
+    j.key("frame_numbers");
+    j.boolean(f.frame_numbers);
+    bool times = f.has_times;
+    j.key("time_first");
+    j.number(times ? f.time_first : NAN);
+    j.key("time_last");
+    j.number(times ? f.time_last : NAN);
+    j.key("time_step");
+    j.number(times && f.step_constant && f.frames > 1 ? f.time_step : NAN);
+    j.key("time_unit");
+    if (times && !f.time_unit.empty())
+        j.string(f.time_unit.c_str());
+    else
+        j.null();
+    j.close('}');
+}
+
 void input_files(json& j, const driver_state& driver)
 {
     j.key("inputs");
     j.open('[');
-    auto pair = [&j](const std::string& cc, const std::string& no, int frames) {
+    auto pair = [&j](const std::string& cc, const std::string& no, int frames, const series_facts& cc_facts,
+                     const series_facts& no_facts) {
         j.open('{');
         j.key("cc_file");
         j.string(cc.c_str());
@@ -167,12 +196,15 @@ void input_files(json& j, const driver_state& driver)
         j.string(no.c_str());
         j.key("frames");
         j.integer(frames);
+        file_facts(j, "cc_series", cc_facts);
+        file_facts(j, "no_series", no_facts);
         j.close('}');
     };
     if (driver.replicas.empty())
-        pair(driver.series_path[cc_column], driver.series_path[no_column], driver.series_values[cc_column]);
+        pair(driver.series_path[cc_column], driver.series_path[no_column], driver.series_values[cc_column],
+             driver.series_facts_of[cc_column], driver.series_facts_of[no_column]);
     for (const replica_files& r : driver.replicas)
-        pair(r.cc_path, r.no_path, r.cc_values);
+        pair(r.cc_path, r.no_path, r.cc_values, r.cc_facts, r.no_facts);
     j.close(']');
 }
 

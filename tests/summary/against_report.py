@@ -162,6 +162,13 @@ def check(name, args, scratch):
         same(name + " forming rate", rates[1], "%.4g", k["forming_rate_per_frame"])
         g2 = one(r"^Two-state inefficiency: (\S+) frames")
         same(name + " g2", g2 or "-", "%.1f", k["two_state_inefficiency_frames"])
+        unit = one(r"^Rates per frame: .*; per (\S+): ")
+        if unit != s["time_unit"] or (unit is None) != (s["time_step"] is None):
+            failures.append("%s: rates per %r, summary's time step %r %r" % (name, unit, s["time_step"], s["time_unit"]))
+    # The line after a table's name gives its step, which the summary holds per file.
+    for text, facts in zip(each(r"^  table: .*; time \S+ to \S+ \S+, step (\S+) "),
+                           [f for i in s["inputs"] for f in (i["cc_series"], i["no_series"]) if f["table"]]):
+        same(name + " a file's time step", text, "%g", facts["time_step"])
 
 
 cases = [
@@ -175,6 +182,8 @@ cases = [
                                  "examples/no.dat", "-rep", "four.cc", "four.no", "-e", "-k", "-s", "20"]),
     ("replicas without a g", ["-rep", "four.cc", "all.no", "-rep", "four.cc", "none.no", "-e", "-s", "2"]),
     ("one replica", ["-rep", "four.cc", "half.no", "-from", "1", "-e", "-s", "2"]),
+    ("tables with a time step", ["-cc", "cc.xvg", "-no", "no.xvg", "-e", "-k", "-s", "2", "-p", "4"]),
+    ("replicas of tables", ["-rep", "cc.xvg", "no.xvg", "-rep", "cc.xvg", "no_ns.xvg", "-k", "-s", "2"]),
     ("a name with quotes, a backslash and a byte that is no UTF-8",
      ["-cc", "four.cc", "-no", 'a "quoted" \\ name \xff.no', "-s", "2"]),
 ]
