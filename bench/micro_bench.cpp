@@ -125,7 +125,7 @@ BENCHMARK_CAPTURE(lag_sums, popcnt_instruction, lag_sums_popcnt);
 #endif
 
 // What the program runs: the bytewise counts in vectors of two words on the baseline, of four
-// with AVX2 where the processor has it.
+// with AVX2, and AVX-512's popcount of eight words where the processor has it.
 void inefficiency(benchmark::State& bench, double (*of)(const std::uint64_t*, int))
 {
     set_worst_bits();
@@ -134,6 +134,7 @@ void inefficiency(benchmark::State& bench, double (*of)(const std::uint64_t*, in
     bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * worst_lags);
 }
 BENCHMARK_CAPTURE(inefficiency, baseline_two_words, statistical_inefficiency_baseline);
+BENCHMARK_CAPTURE(inefficiency, avx2_four_words, statistical_inefficiency_avx2);
 BENCHMARK_CAPTURE(inefficiency, this_processor, statistical_inefficiency);
 
 // The flags of the example trajectory under the default references, as a default run packs them.

@@ -7,6 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// g++ 12 takes the undefined vectors of its own AVX-512 shifts for uninitialized values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
 #include "lock_flags.h"
 #include "lock_stats.h"
 #include "run_state.h"
@@ -130,11 +138,63 @@ template <class vec>
     return pairs;
 }
 
+// The kernels that count P_t, one per instruction set, for inefficiency_in_lanes.
+template <class vec>
+struct lanes_of {
+    [[gnu::always_inline]] static inline std::int64_t pairs(const std::uint64_t* bits, int words, int lag)
+    {
+        return locked_pairs<vec>(bits, words, lag);
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define IONLOCK_AVX512 "avx512f,avx512vpopcntdq,popcnt"
+// x_i·x_{i+t} for the words at to at + 7, as pair_bits gives it.
+[[gnu::target(IONLOCK_AVX512), gnu::always_inline]] inline __m512i pair_vector(const std::uint64_t* bits, int at, int q,
+                                                                                 __m128i right, __m128i left)
+{
+    __m512i a = _mm512_loadu_si512(bits + at);
+    __m512i b = _mm512_loadu_si512(bits + at + q);
+    __m512i c = _mm512_loadu_si512(bits + at + q + 1);
+    return _mm512_and_si512(a, _mm512_or_si512(_mm512_srl_epi64(b, right), _mm512_sll_epi64(_mm512_slli_epi64(c, 1), left)));
+}
+
+// AVX-512 has a popcount of eight words in one instruction: no carry-save adders needed.
+struct avx512_lanes {
+    [[gnu::target(IONLOCK_AVX512)]] static std::int64_t pairs(const std::uint64_t* bits,
+                                                                                          int words, int lag)
+    {
+        const int q = lag / 64;
+        const int r = lag % 64;
+        const int partners = words - q;
+        const __m128i right = _mm_cvtsi32_si128(r);
+        const __m128i left = _mm_cvtsi32_si128(63 - r);
+        __m512i counts_a = _mm512_setzero_si512();
+        __m512i counts_b = _mm512_setzero_si512();
+        int w = 0;
+        // Two vectors a step, so that the popcounts of one overlap the loads of the other; the
+        // steps read up to word w + q + 16, which must stay below `words`.
+        for (; w + 16 < partners; w += 16) {
+            counts_a = _mm512_add_epi64(counts_a, _mm512_popcnt_epi64(pair_vector(bits, w, q, right, left)));
+            counts_b = _mm512_add_epi64(counts_b, _mm512_popcnt_epi64(pair_vector(bits, w + 8, q, right, left)));
+        }
+        for (; w + 8 < partners; w += 8)
+            counts_a = _mm512_add_epi64(counts_a, _mm512_popcnt_epi64(pair_vector(bits, w, q, right, left)));
+        std::int64_t pairs = _mm512_reduce_add_epi64(_mm512_add_epi64(counts_a, counts_b));
+        for (; w < partners; ++w) {
+            std::uint64_t next = w + q + 1 < words ? bits[w + q + 1] : 0;
+            pairs += std::popcount(bits[w] & ((bits[w + q] >> r) | ((next << 1) << (63 - r))));
+        }
+        return pairs;
+    }
+};
+#endif
+
 // With S_k = Σ_{i<k} x_i, N²·Σ_{i<N-t} dx_i·dx_{i+t} = D_t = N²·P_t − N·L·(S_{N−t} + L − S_t)
 // + (N − t)·L², and 2·C_t·(1 − t/N) = 2·D_t / (N·L·(N − L)): the sum runs in integers, and the
 // one division at the end is the only rounding. pymbar sums in floating point and so drifts in
 // the last digits; the lag where the sum stops is the same wherever C_t is not within rounding of 0.
-template <class vec>
+template <class kernel>
 [[gnu::always_inline]] inline double inefficiency_in_lanes(const std::uint64_t* bits, int frames)
 {
     const wide n = frames;
@@ -148,7 +208,7 @@ template <class vec>
     for (int t = 1; t < frames - 1; ++t) {
         before += frame_locked(bits, static_cast<std::uint32_t>(t - 1));
         head -= frame_locked(bits, static_cast<std::uint32_t>(frames - t));
-        wide d = n * n * locked_pairs<vec>(bits, words, t) - n * locked * (head + locked - before)
+        wide d = n * n * kernel::pairs(bits, words, t) - n * locked * (head + locked - before)
                  + (n - t) * locked * locked;
         if (d <= 0 && t > 3)
             break;
@@ -163,13 +223,30 @@ template <class vec>
 // Where the processor has AVX2 the same sums run four words a step, in about half the time.
 [[gnu::target("avx2")]] double inefficiency_avx2(const std::uint64_t* bits, int frames)
 {
-    return inefficiency_in_lanes<four_words>(bits, frames);
+    return inefficiency_in_lanes<lanes_of<four_words>>(bits, frames);
+}
+
+// Where it has AVX-512's popcount, eight words a step, in about a third of the time of AVX2.
+[[gnu::target(IONLOCK_AVX512)]] double inefficiency_avx512(const std::uint64_t* bits, int frames)
+{
+    return inefficiency_in_lanes<avx512_lanes>(bits, frames);
 }
 #endif
 
 }  // namespace
 
 double statistical_inefficiency(const std::uint64_t* bits, int frames)
+{
+    if (frames < 1)
+        return NAN;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq"))
+        return inefficiency_avx512(bits, frames);
+#endif
+    return statistical_inefficiency_avx2(bits, frames);
+}
+
+double statistical_inefficiency_avx2(const std::uint64_t* bits, int frames)
 {
     if (frames < 1)
         return NAN;
@@ -184,7 +261,7 @@ double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames)
 {
     if (frames < 1)
         return NAN;
-    return inefficiency_in_lanes<two_words>(bits, frames);
+    return inefficiency_in_lanes<lanes_of<two_words>>(bits, frames);
 }
 
 double log_ratio_error(double g, int locked, int frames)

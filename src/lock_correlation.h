@@ -12,9 +12,11 @@
 // whose normalized autocorrelation C_t is at most 0, and never below 1. Not a number when every
 // frame or no frame is locked: the lock state then has no variance to correlate.
 double statistical_inefficiency(const std::uint64_t* bits, int frames);
-// The same, on the baseline instruction set whatever the processor has, so that the tests and
-// the benchmark reach the code that a processor without AVX2 runs.
+// The same, on the baseline instruction set whatever the processor has, and with AVX2 at most
+// (the baseline where the processor has none), so that the tests and the benchmark reach the
+// code that a processor without AVX-512, or without AVX2, runs.
 double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames);
+double statistical_inefficiency_avx2(const std::uint64_t* bits, int frames);
 
 // The standard error of ln K for `locked` of `frames` frames that hold frames / g independent
 // samples, by the delta method: the square root of g·N / (L·(N - L)).

@@ -75,7 +75,7 @@ def expected_lines(x, g):
 def check(name, x, cc, no):
     reference = timeseries.statisticalInefficiency(x.astype(float), fast=False, mintime=3)
     values = subprocess.run([inefficiency_of, cc, no], capture_output=True, text=True, check=True).stdout.split()
-    for path, value in zip(("this processor's", "baseline"), values):
+    for path, value in zip(("this processor's", "AVX2", "baseline"), values):
         g = float(value)
         if abs(g - reference) > 1e-9 * reference:
             failures.append("%s: g = %.17g by the %s path, pymbar %.17g" % (name, g, path, reference))

@@ -71,7 +71,7 @@ TEST(lock_correlation, statistical_inefficiency_of_series_worked_by_hand)
         SCOPED_TRACE(c.name);
         std::vector<std::uint64_t> bits = packed(c.series);
         int frames = static_cast<int>(c.series.size());
-        for (double g : {statistical_inefficiency(bits.data(), frames),
+        for (double g : {statistical_inefficiency(bits.data(), frames), statistical_inefficiency_avx2(bits.data(), frames),
                          statistical_inefficiency_baseline(bits.data(), frames)}) {
             if (std::isnan(c.g))
                 EXPECT_TRUE(std::isnan(g)) << g;
@@ -88,6 +88,7 @@ TEST(lock_correlation, words_beyond_the_frame_count_are_not_read)
     std::vector<std::uint64_t> bits = packed(single_switch(128, 50, '1', '0'));
     bits.resize(64, ~std::uint64_t{0});
     EXPECT_NEAR(statistical_inefficiency(bits.data(), 100), 33.34, 1e-12);
+    EXPECT_NEAR(statistical_inefficiency_avx2(bits.data(), 100), 33.34, 1e-12);
     EXPECT_NEAR(statistical_inefficiency_baseline(bits.data(), 100), 33.34, 1e-12);
 }
 
