@@ -7,6 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // g++ 12 takes the undefined vectors of its own AVX-512 shifts for uninitialized values.
 #pragma GCC diagnostic push
@@ -18,6 +23,7 @@
 #include "lock_flags.h"
 #include "lock_stats.h"
 #include "run_state.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -302,6 +308,58 @@ range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool
     if (e.verdict != error_verdict::refused)
         e.error = std::fabs(energy_factor()) * log_ratio_error(e.g, e.locked, e.frames);
     return e;
+}
+
+namespace {
+
+// Below this many frames in all, the g of the ranges takes less time than threads take to start.
+constexpr long long threaded_frames = 20000;
+// A thread's stack holds a range's estimate, whose flags are on the heap.
+constexpr std::size_t thread_stack = std::size_t{256} * 1024;
+
+struct range_work {
+    const std::uint64_t* bits;
+    const frame_range* ranges;
+    int count;
+    bool with_error;
+    range_estimate* out;
+    std::atomic<int> next;
+};
+
+// Takes the next range not yet taken until none is left.
+void* estimate_some(void* arg)
+{
+    range_work& work = *static_cast<range_work*>(arg);
+    for (int k = work.next.fetch_add(1); k < work.count; k = work.next.fetch_add(1))
+        work.out[k] = estimate_range(work.bits, work.ranges[k], work.with_error);
+    return nullptr;
+}
+
+}  // namespace
+
+void estimate_ranges(const std::uint64_t* bits, const frame_range* ranges, int count, bool with_error,
+                     range_estimate* out)
+{
+    range_work work{bits, ranges, count, with_error, out, {0}};
+    long long frames = 0;
+    for (int k = 0; k < count; ++k)
+        frames += ranges[k].count;
+    int threads = with_error && frames >= threaded_frames ? std::min(usable_threads(), count) : 1;
+    std::vector<pthread_t> others(static_cast<std::size_t>(threads > 1 ? threads - 1 : 0));
+    std::vector<char> started(others.size(), 0);
+    pthread_attr_t attributes;
+    bool sized = pthread_attr_init(&attributes) == 0;
+    if (sized)
+        pthread_attr_setstacksize(&attributes, thread_stack);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        started[i] = pthread_create(&others[i], sized ? &attributes : nullptr, estimate_some, &work) == 0;
+    if (sized)
+        pthread_attr_destroy(&attributes);
+    // This thread takes ranges too, all of them where no other could start.
+    estimate_some(&work);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        if (started[i])
+            pthread_join(others[i], nullptr);
 }
 
 namespace {

@@ -42,6 +42,11 @@ struct range_estimate {
 // The counts and energy of a range of a table packed as lock_bits is and, with `with_error`,
 // its g and the error of its energy.
 range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool with_error);
+// The same for ranges[0] to ranges[count - 1] into out[0] to out[count - 1], side by side on as
+// many threads as usable_threads() allows when their g is computed and they are long enough to
+// pay for the threads.
+void estimate_ranges(const std::uint64_t* bits, const frame_range* ranges, int count, bool with_error,
+                     range_estimate* out);
 
 // The report lines of -e in stage 3, from what estimate_trajectory() found.
 void error_estimate();

@@ -94,20 +94,28 @@ void estimate_trajectory(bool with_error, bool with_kinetics)
         for (const frame_range& range : kept_series)
             add_kinetics(results.kinetics, count_kinetics(bits, range.first, range.count));
     bool replicas = !state.series.empty();
-    // A g over replicas joined end to end would correlate frames of different runs.
-    results.whole = estimate_range(bits, {0, kept_frames}, with_error && !replicas);
     if (!replicas) {
-        if (with_error && results.whole.verdict != error_verdict::not_defined
-            && results.whole.verdict != error_verdict::refused) {
-            int half = kept_frames / 2;
-            results.halves[0] = estimate_range(bits, {0, half}, true);
-            results.halves[1] = estimate_range(bits, {half, kept_frames - half}, true);
+        if (!with_error) {
+            results.whole = estimate_range(bits, {0, kept_frames}, false);
+            return;
+        }
+        // The halves side by side with the whole, though only a whole with an error keeps them.
+        int half = kept_frames / 2;
+        const frame_range ranges[] = {{0, kept_frames}, {0, half}, {half, kept_frames - half}};
+        range_estimate found[3];
+        estimate_ranges(bits, ranges, 3, true, found);
+        results.whole = found[0];
+        if (has_error(results.whole)) {
+            results.halves[0] = found[1];
+            results.halves[1] = found[2];
             results.halves_apart = halves_apart(results.halves[0], results.halves[1]);
         }
         return;
     }
-    for (const frame_range& range : kept_series)
-        results.replicas.push_back(estimate_range(bits, range, with_error));
+    // A g over replicas joined end to end would correlate frames of different runs.
+    results.whole = estimate_range(bits, {0, kept_frames}, false);
+    results.replicas.resize(kept_series.size());
+    estimate_ranges(bits, kept_series.data(), static_cast<int>(kept_series.size()), with_error, results.replicas.data());
     results.spread = replica_spread_error(results.replicas, results.whole.energy, energy_factor());
     if (with_error) {
         results.combined = replica_combined_error(results.replicas, energy_factor());
