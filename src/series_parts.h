@@ -15,7 +15,7 @@ struct text_part {
     long long begin = 0;   // bytes [begin, end) of the file
     long long end = 0;
     long long starts = 0;  // the values, or lines, that start in it
-    int first = 0;         // the frame of the first of them
+    int first = 0;         // the frame of the first of them, or its place in the file
     bool good = false;
 };
 
