@@ -30,8 +30,9 @@ struct table_parse {
 
     // A part of a file parsed on a thread of its own, from frame `count` on, as one of several
     // that start from the parse of the file's first two frames. Its first line's time follows the
-    // last of the part before: their step is taken, and checked, when the parts are joined. The
-    // times are kept only by parts that start as irregular.
+    // last of the part before: their step is taken, and checked, when the parts are joined. Which
+    // times the list holds depends on the file's first time off the line, so a part that meets
+    // one stops there; parsed again with `regular` false, it keeps every time it reads.
     int part_first = -1;            // the frame of its first line; -1 in a parse of the whole file
     double part_time = 0.0;         // the time of its first line
     int irregular_frame = 0;        // the first frame off the line of times, where the part stopped
