@@ -2,8 +2,9 @@
 // frames are parsed first, as the reader of chunks parses them; the parts, cut at line ends,
 // count their data lines, which gives each the frame of its first; then each part is parsed by
 // parse_table from that start on, into its own frames. The times across the cuts are joined
-// last. A table with anything to report, or whose times leave their line (the list of times
-// depends on where the first does), is left to the reader of chunks or parsed again.
+// last. A table with anything to report is left to the reader of chunks; one whose times leave
+// their line is parsed again, each part keeping every time, since which times the list holds
+// depends on where the first time off the line is.
 #include <algorithm>
 #include <cstring>
 #include <vector>
