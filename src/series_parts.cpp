@@ -40,28 +40,22 @@ bool is_space(char c)
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
-struct range {
-    long long begin = 0;  // bytes [begin, end) of the file
-    long long end = 0;
-    long long starts = 0;  // values, or tokens, that start in it
-    int first = 0;         // frame of its first value
-    bool good = false;
-    pthread_t thread{};
-    bool started = false;
-};
-
-range ranges[most_ranges];
-int range_count;
+text_part parts[most_ranges];
+pthread_t part_threads[most_ranges];
+bool part_started[most_ranges];
+int part_count;
 int file;
 long long file_size;
 int file_column;
+bool counting;  // whether the reading of a part counts the tokens that start in it
 char* text;  // the whole file and a '\0', kept for the next file
 std::size_t text_capacity;
+void (*part_work)(text_part&);
 
-// Reads the range's bytes into the text and counts the tokens that start in it.
+// Reads the part's bytes into the text and, for a plain series, counts the tokens that start in it.
 void* read_range(void* arg)
 {
-    range& r = *static_cast<range*>(arg);
+    text_part& r = *static_cast<text_part*>(arg);
     r.good = false;
     for (long long at = r.begin; at < r.end;) {
         ssize_t n = pread(file, text + at, static_cast<std::size_t>(r.end - at), at);
@@ -70,6 +64,10 @@ void* read_range(void* arg)
         if (n <= 0)
             return nullptr;
         at += n;
+    }
+    if (!counting) {
+        r.good = true;
+        return nullptr;
     }
     char before = ' ';
     if (r.begin > 0 && pread(file, &before, 1, r.begin - 1) != 1)
@@ -113,7 +111,7 @@ void* read_range(void* arg)
 // Parses the tokens that start in the range, the last one read to its end in the next range.
 void* parse_range(void* arg)
 {
-    range& r = *static_cast<range*>(arg);
+    text_part& r = *static_cast<text_part*>(arg);
     long long begin = r.begin;
     long long end = r.end;
     if (begin > 0 && !is_space(text[begin - 1]))
@@ -139,18 +137,25 @@ void on_every_range(void* (*work)(void*))
     bool sized = pthread_attr_init(&attributes) == 0;
     if (sized)
         pthread_attr_setstacksize(&attributes, thread_stack);
-    for (int k = 1; k < range_count; ++k)
-        ranges[k].started = pthread_create(&ranges[k].thread, sized ? &attributes : nullptr, work, &ranges[k]) == 0;
+    for (int k = 1; k < part_count; ++k)
+        part_started[k] = pthread_create(&part_threads[k], sized ? &attributes : nullptr, work, &parts[k]) == 0;
     if (sized)
         pthread_attr_destroy(&attributes);
-    work(&ranges[0]);
-    for (int k = 1; k < range_count; ++k) {
-        if (ranges[k].started)
-            pthread_join(ranges[k].thread, nullptr);
+    work(&parts[0]);
+    for (int k = 1; k < part_count; ++k) {
+        if (part_started[k])
+            pthread_join(part_threads[k], nullptr);
         else
-            work(&ranges[k]);
+            work(&parts[k]);
     }
 }
+
+void* run_part(void* arg)
+{
+    part_work(*static_cast<text_part*>(arg));
+    return nullptr;
+}
+
 
 // Maps the text anew for `bytes`, in huge pages where the system offers them: faulted in by
 // many threads at once, 4 KiB pages would keep them waiting on each other.
@@ -181,34 +186,48 @@ bool map_text(std::size_t bytes)
     return true;
 }
 
-}  // namespace
-
-int read_in_parts(int fd, long long size, int column, int first, int threads)
+// Reads the file whole into the text, on threads; returns its parts, or 0 where it isn't read
+// so.
+int read_whole(int fd, long long size, int threads, bool count_values)
 {
     if (size < threaded_size || size > most_threaded_size)
-        return -1;
+        return 0;
     if (threads == 0)
         threads = usable_threads();
     int count = static_cast<int>(std::min<long long>({threads, most_ranges, size / least_range}));
     if (count < 2)
-        return -1;
+        return 0;
     auto wanted = static_cast<std::size_t>(size) + 1;
     if (wanted > text_capacity && !map_text(wanted))
-        return -1;
+        return 0;
     text[size] = '\0';
     file = fd;
     file_size = size;
-    file_column = column;
-    range_count = count;
+    counting = count_values;
+    part_count = count;
     for (int k = 0; k < count; ++k) {
-        ranges[k].begin = k == 0 ? 0 : size * k / count / block * block;
-        ranges[k].end = k + 1 == count ? size : size * (k + 1) / count / block * block;
+        parts[k] = text_part{};
+        parts[k].begin = k == 0 ? 0 : size * k / count / block * block;
+        parts[k].end = k + 1 == count ? size : size * (k + 1) / count / block * block;
     }
-
     on_every_range(read_range);
     char more;
     if (pread(fd, &more, 1, size) != 0)
+        return 0;
+    for (int k = 0; k < count; ++k)
+        if (!parts[k].good)
+            return 0;
+    return count;
+}
+
+}  // namespace
+
+int read_in_parts(int fd, long long size, int column, int first, int threads)
+{
+    int count = read_whole(fd, size, threads, true);
+    if (count == 0)
         return -1;
+    file_column = column;
     // A table of columns, its first line a comment or a directive, is no plain series.
     long long lead = 0;
     while (lead < size && is_space(text[lead]))
@@ -217,10 +236,8 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
         return -1;
     long long values = 0;
     for (int k = 0; k < count; ++k) {
-        if (!ranges[k].good)
-            return -1;
-        ranges[k].first = first + static_cast<int>(std::min<long long>(values, max_frames));
-        values += ranges[k].starts;
+        parts[k].first = first + static_cast<int>(std::min<long long>(values, max_frames));
+        values += parts[k].starts;
     }
     if (values == 0 || values > std::min(max_series_values, max_frames - first))
         return -1;
@@ -230,7 +247,21 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
     expect_frames(first + static_cast<int>(values));
     on_every_range(parse_range);
     for (int k = 0; k < count; ++k)
-        if (!ranges[k].good)
+        if (!parts[k].good)
             return -1;
     return static_cast<int>(values);
+}
+
+int read_text_in_parts(int fd, long long size, int threads, const char*& whole, text_part*& split)
+{
+    int count = read_whole(fd, size, threads, false);
+    whole = text;
+    split = parts;
+    return count;
+}
+
+void on_every_part(void (*work)(text_part&))
+{
+    part_work = work;
+    on_every_range(run_part);
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "decimal_fast_path.h"
 #include "frame_table.h"
@@ -255,6 +256,17 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
     // read.
     bool regular = known && S_ISREG(info.st_mode);
     bool table = regular && begins_as_table(fd);
+    if (table) {
+        series_facts read;
+        int frames = read_table_in_parts(fd, info.st_size, column, first, read);
+        if (frames > 0) {
+            close(fd);
+            print_table_line(read);
+            if (facts != nullptr)
+                *facts = std::move(read);
+            return frames;
+        }
+    }
     if (regular && !table) {
         int values = read_in_parts(fd, info.st_size, column, first);
         if (values > 0) {

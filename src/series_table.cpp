@@ -217,7 +217,10 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
         facts.time_last = time;
         return true;
     }
-    if (!(time > facts.time_last)) {
+    bool joined = parse.count == parse.part_first;
+    if (joined) {
+        parse.part_time = time;
+    } else if (!(time > facts.time_last)) {
         parse.back_line = parse.line;
         return false;
     }
@@ -225,13 +228,20 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
     if (parse.count == 1) {
         parse.step = parse.least_step = parse.most_step = step;
     } else {
-        parse.least_step = std::min(parse.least_step, step);
-        parse.most_step = std::max(parse.most_step, step);
+        if (!joined) {
+            parse.least_step = std::min(parse.least_step, step);
+            parse.most_step = std::max(parse.most_step, step);
+        }
         // Times written to a few decimals stay this close to the line of the first step; the
         // pair's check asks for 1e-6, so the line stands for them in it.
         if (parse.regular && std::fabs(time - (facts.time_first + parse.count * parse.step))
                                  > 1e-9 * std::max(std::fabs(time), parse.step)) {
             parse.regular = false;
+            // A part can't tell which times before it the list should hold.
+            if (parse.part_first >= 0) {
+                parse.irregular_frame = parse.count;
+                return false;
+            }
             // As many as the frame table was made for, from the size of the file: pages that
             // no time reaches are never touched, where growing by doubling would touch one
             // and a half lists at once.
@@ -286,6 +296,8 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
     std::exit(1);
 }
 
+}  // namespace
+
 void print_table_line(const series_facts& facts)
 {
     std::printf("  table: %i frame%s, ", facts.frames, facts.frames == 1 ? "" : "s");
@@ -317,6 +329,8 @@ void print_table_line(const series_facts& facts)
             std::printf("time %g to %g%s, step not constant\n", facts.time_first, facts.time_last, unit.c_str());
     }
 }
+
+namespace {
 
 // Whether the times of two files can be set side by side, and the factor that takes b's into a's
 // unit.

@@ -28,6 +28,15 @@ struct table_parse {
     double most_step = 0.0;
     bool regular = true;            // the times so far are facts.time_first + i * step
 
+    // A part of a file parsed on a thread of its own, from frame `count` on, as one of several
+    // that start from the parse of the file's first two frames. Its first line's time follows the
+    // last of the part before: their step is taken, and checked, when the parts are joined. Which
+    // times the list holds depends on the file's first time off the line, so a part that meets
+    // one stops there; parsed again with `regular` false, it keeps every time it reads.
+    int part_first = -1;            // the frame of its first line; -1 in a parse of the whole file
+    double part_time = 0.0;         // the time of its first line
+    int irregular_frame = 0;        // the first frame off the line of times, where the part stopped
+
     // The first refusal met ends the parse.
     long long bad_line = 0;        // a token that isn't a number
     long long ragged_line = 0;     // a data line with another count of numbers than the first
@@ -49,6 +58,15 @@ struct table_parse {
 // at the first refusal. The times go to parse.facts as they come; finish_table completes them.
 std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, bool at_end);
 void finish_table(table_parse& parse);
+// The line of the report that says what a table held.
+void print_table_line(const series_facts& facts);
+
+// Reads the large table that the regular file fd of `size` bytes holds into column `column` from
+// frame `first` on, in parts on up to `threads` threads (0 is usable_threads()), when it reads
+// whole with nothing to report: returns its frames, `facts` what it held, as reading_table gives
+// them. Returns -1 otherwise, its offset unmoved, for reading_table to read it from the start, so
+// that every message is that reader's own.
+int read_table_in_parts(int fd, long long size, int column, int first, series_facts& facts, int threads = 0);
 
 // Whether the regular file fd begins as a table, by its first bytes, read without moving its
 // offset.
