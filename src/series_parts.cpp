@@ -48,7 +48,7 @@ int file;
 long long file_size;
 int file_column;
 bool counting;  // whether the reading of a part counts the tokens that start in it
-char* text;  // the whole file and a '\0', kept for the next file
+char* text;  // the whole file and a '\0', until release_text()
 std::size_t text_capacity;
 void (*part_work)(text_part&);
 
@@ -258,6 +258,14 @@ int read_text_in_parts(int fd, long long size, int threads, const char*& whole, 
     whole = text;
     split = parts;
     return count;
+}
+
+void release_text()
+{
+    if (text != nullptr)
+        munmap(text, text_capacity);
+    text = nullptr;
+    text_capacity = 0;
 }
 
 void on_every_part(void (*work)(text_part&))

@@ -20,10 +20,12 @@ struct text_part {
 };
 
 // Reads the regular file `fd` of `size` bytes whole on up to `threads` threads (0 is
-// usable_threads()), into `whole`: its bytes and a '\0', held until the next file is read so.
+// usable_threads()), into `whole`: its bytes and a '\0', held until release_text().
 // `parts` receives its parts, of whole blocks, in order. Returns their count, or 0 where the
 // file is too small to pay for threads or too large to hold, can't be read, or isn't `size`
 // bytes long. Its offset is left where it was.
 int read_text_in_parts(int fd, long long size, int threads, const char*& whole, text_part*& parts);
 // Runs the work on every part of the file read last, each on a thread of its own.
 void on_every_part(void (*work)(text_part&));
+// Gives back the memory of the text of the file read last, once its values are in the frames.
+void release_text();
