@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "thread_count.h"
 #include "frame_table.h"
@@ -32,6 +33,7 @@ constexpr int most_ranges = 64;
 // file whose every whole block holds white space has no token near the reader of chunks'
 // limit of 65536 characters, which this reader leaves to it.
 constexpr long long block = 32LL << 10;
+static_assert(piece_size % block == 0, "a piece is whole blocks");
 // A thread's stack holds a parse and strtod's work, nothing more.
 constexpr std::size_t thread_stack = std::size_t{256} * 1024;
 
@@ -47,30 +49,20 @@ int part_count;
 int file;
 long long file_size;
 int file_column;
-bool counting;  // whether the reading of a part counts the tokens that start in it
-char* text;  // the whole file and a '\0', until release_text()
-std::size_t text_capacity;
+// A buffer for each part: room for what one piece leaves over, the piece, and the byte after it.
+// What is left over is moved to just before the piece, so that a short token costs one page.
+constexpr std::size_t buffer_stride = most_carried + piece_size + 4096;
+char* buffers;
 void (*part_work)(text_part&);
 
-// Reads the part's bytes into the text and, for a plain series, counts the tokens that start in it.
+// Counts the tokens that start in the range, reading it a piece at a time.
 void* read_range(void* arg)
 {
     text_part& r = *static_cast<text_part*>(arg);
     r.good = false;
-    for (long long at = r.begin; at < r.end;) {
-        ssize_t n = pread(file, text + at, static_cast<std::size_t>(r.end - at), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return nullptr;
-        at += n;
-    }
-    if (!counting) {
-        r.good = true;
-        return nullptr;
-    }
+    char* piece = part_buffer(static_cast<int>(&r - parts)) + most_carried;
     char before = ' ';
-    if (r.begin > 0 && pread(file, &before, 1, r.begin - 1) != 1)
+    if (r.begin > 0 && !read_bytes(&before, r.begin - 1, 1))
         return nullptr;
     // Eight bytes at a time, every byte up to ' ' taken for white space: a control byte is in
     // no number, so a file that holds one fails its parse below and goes to the reader of chunks.
@@ -79,53 +71,84 @@ void* read_range(void* arg)
     };
     std::uint64_t white_before = static_cast<unsigned char>(before) <= ' ';
     long long starts = 0;
-    for (long long b = r.begin; b < r.end; b += block) {
-        long long block_end = std::min(b + block, r.end);
-        std::uint64_t white_seen = 0;
-        long long i = b;
-        for (; i + 8 <= block_end; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text + i, sizeof word);
-            std::uint64_t white = white_of(word);
-            // A start is a byte that isn't white after one that is; at most one a byte, summed
-            // by one multiplication.
-            std::uint64_t begun = ~white & ((white << 8) | (white_before << 7)) & 0x8080808080808080;
-            starts += static_cast<long long>(((begun >> 7) * 0x0101010101010101) >> 56);
-            white_seen |= white;
-            white_before = white >> 63;
-        }
-        for (; i < block_end; ++i) {
-            std::uint64_t white = static_cast<unsigned char>(text[i]) <= ' ';
-            starts += static_cast<long long>(white_before & (white ^ 1));
-            white_seen |= white;
-            white_before = white;
-        }
-        if (white_seen == 0 && block_end - b == block)
+    // A piece is whole blocks, and so is the range up to its end: the blocks are the file's.
+    for (long long at = r.begin; at < r.end; at += static_cast<long long>(piece_size)) {
+        auto length = static_cast<std::size_t>(std::min(r.end - at, static_cast<long long>(piece_size)));
+        if (!read_bytes(piece, at, length))
             return nullptr;
+        for (std::size_t b = 0; b < length; b += static_cast<std::size_t>(block)) {
+            std::size_t block_end = std::min(b + static_cast<std::size_t>(block), length);
+            std::uint64_t white_seen = 0;
+            std::size_t i = b;
+            for (; i + 8 <= block_end; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, piece + i, sizeof word);
+                std::uint64_t white = white_of(word);
+                // A start is a byte that isn't white after one that is; at most one a byte, summed
+                // by one multiplication.
+                std::uint64_t begun = ~white & ((white << 8) | (white_before << 7)) & 0x8080808080808080;
+                starts += static_cast<long long>(((begun >> 7) * 0x0101010101010101) >> 56);
+                white_seen |= white;
+                white_before = white >> 63;
+            }
+            for (; i < block_end; ++i) {
+                std::uint64_t white = static_cast<unsigned char>(piece[i]) <= ' ';
+                starts += static_cast<long long>(white_before & (white ^ 1));
+                white_seen |= white;
+                white_before = white;
+            }
+            if (white_seen == 0 && block_end - b == static_cast<std::size_t>(block))
+                return nullptr;
+        }
     }
     r.starts = starts;
     r.good = true;
     return nullptr;
 }
 
+// The first byte at or after `at` that is white space, or the file's end; -1 on a read error
+// or where none is within most_carried bytes, a token no range takes.
+long long next_space(char* into, long long at, long long limit)
+{
+    long long most = std::min(limit, at + static_cast<long long>(most_carried));
+    while (at < most) {
+        auto n = static_cast<std::size_t>(std::min(most - at, static_cast<long long>(4096)));
+        if (!read_bytes(into, at, n))
+            return -1;
+        for (std::size_t i = 0; i < n; ++i)
+            if (is_space(into[i]))
+                return at + static_cast<long long>(i);
+        at += static_cast<long long>(n);
+    }
+    return at == limit ? limit : -1;
+}
+
 // Parses the tokens that start in the range, the last one read to its end in the next range.
 void* parse_range(void* arg)
 {
     text_part& r = *static_cast<text_part*>(arg);
+    r.good = false;
+    int k = static_cast<int>(&r - parts);
+    char* buffer = part_buffer(k);
     long long begin = r.begin;
     long long end = r.end;
-    if (begin > 0 && !is_space(text[begin - 1]))
-        while (begin < end && !is_space(text[begin]))
-            ++begin;
-    while (end < file_size && !is_space(text[end - 1]) && !is_space(text[end]))
-        ++end;
+    char edge = ' ';
+    if (begin > 0 && !read_bytes(&edge, begin - 1, 1))
+        return nullptr;
+    if (!is_space(edge) && (begin = next_space(buffer, begin, end)) < 0)
+        return nullptr;
+    if (end < file_size && !read_bytes(&edge, end - 1, 1))
+        return nullptr;
+    if (end < file_size && !is_space(edge) && (end = next_space(buffer, end, file_size)) < 0)
+        return nullptr;
     prefault_frames(r.first, r.first + static_cast<int>(r.starts));
     series_parse parse;
     parse.column = file_column;
     parse.first = r.first;
-    // Bytes after the range end in white space or the text's '\0'.
-    parse_series(parse, text + begin, static_cast<std::size_t>(end - begin), true);
-    r.good = parse.bad_line == 0 && !parse.too_many && !parse.table_full && parse.count == r.starts;
+    bool read = parse_in_pieces(k, begin, end, [&](const char* data, std::size_t len, bool at_end) {
+        return parse_series(parse, data, len, at_end);
+    });
+    r.good = read && parse.bad_line == 0 && !parse.too_many && !parse.table_full && parse.count == r.starts;
     return nullptr;
 }
 
@@ -156,39 +179,9 @@ void* run_part(void* arg)
     return nullptr;
 }
 
-
-// Maps the text anew for `bytes`, in huge pages where the system offers them: faulted in by
-// many threads at once, 4 KiB pages would keep them waiting on each other.
-bool map_text(std::size_t bytes)
-{
-    constexpr std::size_t huge_page = std::size_t{2} << 20;
-    if (text != nullptr)
-        munmap(text, text_capacity);
-    std::size_t mapped = (bytes + huge_page - 1) / huge_page * huge_page;
-    void* wide = mmap(nullptr, mapped + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (wide == MAP_FAILED) {
-        text = nullptr;
-        text_capacity = 0;
-        return false;
-    }
-    auto start = reinterpret_cast<std::uintptr_t>(wide);
-    std::uintptr_t aligned = (start + huge_page - 1) & ~(huge_page - 1);
-    if (aligned != start)
-        munmap(wide, aligned - start);
-    if (aligned + mapped != start + mapped + huge_page)
-        munmap(reinterpret_cast<void*>(aligned + mapped), start + huge_page - aligned);
-#ifdef MADV_HUGEPAGE
-    if (bytes > huge_page)
-        madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
-#endif
-    text = reinterpret_cast<char*>(aligned);
-    text_capacity = mapped;
-    return true;
-}
-
-// Reads the file whole into the text, on threads; returns its parts, or 0 where it isn't read
-// so.
-int read_whole(int fd, long long size, int threads, bool count_values)
+// Cuts the file into its parts on threads and makes a buffer for each; returns their count, or
+// 0 where the file isn't read so.
+int split(int fd, long long size, int threads)
 {
     if (size < threaded_size || size > most_threaded_size)
         return 0;
@@ -197,26 +190,19 @@ int read_whole(int fd, long long size, int threads, bool count_values)
     int count = static_cast<int>(std::min<long long>({threads, most_ranges, size / least_range}));
     if (count < 2)
         return 0;
-    auto wanted = static_cast<std::size_t>(size) + 1;
-    if (wanted > text_capacity && !map_text(wanted))
+    release_buffers();
+    void* made = mmap(nullptr, buffer_stride * most_ranges, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (made == MAP_FAILED)
         return 0;
-    text[size] = '\0';
+    buffers = static_cast<char*>(made);
     file = fd;
     file_size = size;
-    counting = count_values;
     part_count = count;
     for (int k = 0; k < count; ++k) {
         parts[k] = text_part{};
         parts[k].begin = k == 0 ? 0 : size * k / count / block * block;
         parts[k].end = k + 1 == count ? size : size * (k + 1) / count / block * block;
     }
-    on_every_range(read_range);
-    char more;
-    if (pread(fd, &more, 1, size) != 0)
-        return 0;
-    for (int k = 0; k < count; ++k)
-        if (!parts[k].good)
-            return 0;
     return count;
 }
 
@@ -224,18 +210,31 @@ int read_whole(int fd, long long size, int threads, bool count_values)
 
 int read_in_parts(int fd, long long size, int column, int first, int threads)
 {
-    int count = read_whole(fd, size, threads, true);
+    int count = split(fd, size, threads);
     if (count == 0)
         return -1;
     file_column = column;
     // A table of columns, its first line a comment or a directive, is no plain series.
-    long long lead = 0;
-    while (lead < size && is_space(text[lead]))
-        ++lead;
-    if (lead < size && (text[lead] == '#' || text[lead] == '@'))
+    char* bytes = part_buffer(0);
+    for (long long at = 0; at < size;) {
+        auto n = static_cast<std::size_t>(std::min(size - at, static_cast<long long>(4096)));
+        if (!read_bytes(bytes, at, n))
+            return -1;
+        const char* c = std::find_if_not(bytes, bytes + n, is_space);
+        if (c != bytes + n) {
+            if (*c == '#' || *c == '@')
+                return -1;
+            break;
+        }
+        at += static_cast<long long>(n);
+    }
+    on_every_range(read_range);
+    if (!ends_at_size())
         return -1;
     long long values = 0;
     for (int k = 0; k < count; ++k) {
+        if (!parts[k].good)
+            return -1;
         parts[k].first = first + static_cast<int>(std::min<long long>(values, max_frames));
         values += parts[k].starts;
     }
@@ -252,20 +251,68 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
     return static_cast<int>(values);
 }
 
-int read_text_in_parts(int fd, long long size, int threads, const char*& whole, text_part*& split)
+int split_in_parts(int fd, long long size, int threads, text_part*& split_parts)
 {
-    int count = read_whole(fd, size, threads, false);
-    whole = text;
-    split = parts;
+    int count = split(fd, size, threads);
+    split_parts = parts;
     return count;
 }
 
-void release_text()
+char* part_buffer(int k)
 {
-    if (text != nullptr)
-        munmap(text, text_capacity);
-    text = nullptr;
-    text_capacity = 0;
+    return buffers + buffer_stride * static_cast<std::size_t>(k);
+}
+
+bool read_bytes(char* into, long long at, std::size_t count)
+{
+    while (count != 0) {
+        ssize_t n = pread(file, into, count, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        at += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool parse_in_pieces(int k, long long begin, long long end,
+                     const std::function<std::size_t(const char*, std::size_t, bool)>& parse)
+{
+    char* piece = part_buffer(k) + most_carried;
+    std::size_t kept = 0;
+    for (long long at = begin;;) {
+        auto n = static_cast<std::size_t>(std::min(end - at, static_cast<long long>(piece_size)));
+        if (!read_bytes(piece, at, n))
+            return false;
+        at += static_cast<long long>(n);
+        char* data = piece - kept;
+        std::size_t len = kept + n;
+        data[len] = '\0';
+        bool at_end = at == end;
+        std::size_t used = parse(data, len, at_end);
+        if (at_end)
+            return true;
+        kept = len - used;
+        if (kept > most_carried)
+            return false;
+        std::memmove(piece - kept, data + used, kept);
+    }
+}
+
+bool ends_at_size()
+{
+    char more;
+    return pread(file, &more, 1, file_size) == 0;
+}
+
+void release_buffers()
+{
+    if (buffers != nullptr)
+        munmap(buffers, buffer_stride * most_ranges);
+    buffers = nullptr;
 }
 
 void on_every_part(void (*work)(text_part&))

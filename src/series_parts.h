@@ -1,5 +1,7 @@
 // Reading a large series file on several threads, each its own range of the bytes.
 #pragma once
+#include <cstddef>
+#include <functional>
 
 // Reads the regular file `fd` of `size` bytes into column `column` from frame `first` on, when
 // it is large enough to pay for threads and reads whole without a fault, and returns the
@@ -10,7 +12,7 @@
 // alone.
 int read_in_parts(int fd, long long size, int column, int first, int threads = 0);
 
-// A part of a large file read whole, for a grammar that parses its parts on threads of its own.
+// A part of a large file, for a grammar that parses its parts on threads of its own.
 struct text_part {
     long long begin = 0;   // bytes [begin, end) of the file
     long long end = 0;
@@ -19,13 +21,30 @@ struct text_part {
     bool good = false;
 };
 
-// Reads the regular file `fd` of `size` bytes whole on up to `threads` threads (0 is
-// usable_threads()), into `whole`: its bytes and a '\0', held until release_text().
-// `parts` receives its parts, of whole blocks, in order. Returns their count, or 0 where the
-// file is too small to pay for threads or too large to hold, can't be read, or isn't `size`
-// bytes long. Its offset is left where it was.
-int read_text_in_parts(int fd, long long size, int threads, const char*& whole, text_part*& parts);
-// Runs the work on every part of the file read last, each on a thread of its own.
+// A part is read a piece at a time into a buffer of its own, so that a file costs no more than
+// its frames; what a piece cuts, a token or a line, goes on into the next. No token or line
+// that the threads take is as long as most_carried.
+inline constexpr std::size_t piece_size = std::size_t{64} << 10;
+inline constexpr std::size_t most_carried = std::size_t{64} << 10;
+
+// Cuts the regular file `fd` of `size` bytes into parts, of whole blocks, in order, for up to
+// `threads` threads (0 is usable_threads()), and makes their buffers. Returns their count, or 0
+// where the file is too small to pay for threads or too large for them. Nothing is read.
+int split_in_parts(int fd, long long size, int threads, text_part*& parts);
+// Part k's buffer: most_carried bytes, then piece_size and one more.
+char* part_buffer(int k);
+// Reads bytes [at, at + count) of the file split last, without moving its offset; false on a
+// read error or where it ends before them.
+bool read_bytes(char* into, long long at, std::size_t count);
+// Offers bytes [begin, end) of the file split last to `parse`, a piece at a time through part
+// k's buffer, as the reader of chunks offers its chunks: what `parse` leaves unconsumed comes
+// again with the piece that follows, and the last call is told it is at the end. data[len] is
+// '\0'. Returns false on a read error, or where more than most_carried bytes are left over.
+bool parse_in_pieces(int k, long long begin, long long end,
+                     const std::function<std::size_t(const char* data, std::size_t len, bool at_end)>& parse);
+// Whether the file split last ends at its size still: bytes past it would be read by no part.
+bool ends_at_size();
+// Runs the work on every part of the file split last, each on a thread of its own.
 void on_every_part(void (*work)(text_part&));
-// Gives back the memory of the text of the file read last, once its values are in the frames.
-void release_text();
+// Gives back the buffers of the file split last.
+void release_buffers();

@@ -259,7 +259,7 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
     if (table) {
         series_facts read;
         int frames = read_table_in_parts(fd, info.st_size, column, first, read);
-        release_text();
+        release_buffers();
         if (frames > 0) {
             close(fd);
             print_table_line(read);
@@ -270,8 +270,7 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
     }
     if (regular && !table) {
         int values = read_in_parts(fd, info.st_size, column, first);
-        // The text costs a file's size: it is not kept beside the frames for the next file.
-        release_text();
+        release_buffers();
         if (values > 0) {
             close(fd);
             if (facts != nullptr) {

@@ -28,35 +28,80 @@ bool is_blank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-const char* text;
 text_part* parts;
+long long block_begin[most_parts];  // where each part's blocks begin, which its neighbour reads
+int part_count;
+long long lead;  // the end of the second data line, where the parts begin
+long long file_size;
 table_parse start;  // the header and the first two frames
 table_parse parsed[most_parts];
 bool keep_times;  // the times are off their line: each part keeps every one
 
+// Where the line that goes on at `at` ends: the byte after its newline, or the file's end; -1 on
+// a read error, or where the line is longer than longest_line, which fails the part that holds
+// it.
+long long line_end_after(char* into, long long at)
+{
+    long long most = std::min(file_size, at + longest_line + 1);
+    while (at < most) {
+        auto n = static_cast<std::size_t>(std::min(most - at, static_cast<long long>(4096)));
+        if (!read_bytes(into, at, n))
+            return -1;
+        if (const void* newline = std::memchr(into, '\n', n); newline != nullptr)
+            return at + (static_cast<const char*>(newline) - into) + 1;
+        at += static_cast<long long>(n);
+    }
+    return at == file_size ? file_size : -1;
+}
+
 // Counts the data lines of the part: those that begin with something other than a # or an @
-// line. An & line, which ends a data set, and a line too long fail it.
+// line. An & line, which ends a data set, and a line too long fail it. The part begins at the
+// first line that begins in its blocks, and ends where the next part begins.
 void count_lines(text_part& part)
 {
     part.good = false;
-    const char* p = text + part.begin;
-    const char* end = text + part.end;
+    auto k = static_cast<int>(&part - parts);
+    char* piece = part_buffer(k) + most_carried;
+    long long begin = k == 0 ? lead : line_end_after(piece, block_begin[k] - 1);
+    long long end = k + 1 == part_count ? file_size : line_end_after(piece, block_begin[k + 1] - 1);
+    if (begin < 0 || end < begin)
+        return;
     long long lines = 0;
-    while (p != end) {
-        const char* q = p;
-        while (q != end && is_blank(*q))
-            ++q;
-        const auto* newline = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
-        const char* next = newline != nullptr ? newline + 1 : end;
-        if (next - p > longest_line)
+    long long line_begin = begin;
+    bool looked = false;  // whether the first byte of the line but blanks has been seen
+    for (long long at = begin; at < end;) {
+        auto n = static_cast<std::size_t>(std::min(end - at, static_cast<long long>(piece_size)));
+        if (!read_bytes(piece, at, n))
             return;
-        if (q != end && *q != '\n') {
-            if (*q == '&')
+        const char* p = piece;
+        const char* stop = piece + n;
+        while (p != stop) {
+            if (!looked) {
+                while (p != stop && is_blank(*p))
+                    ++p;
+                if (p == stop)
+                    break;
+                if (*p == '&')
+                    return;
+                lines += *p != '\n' && *p != '#' && *p != '@';
+                looked = true;
+            }
+            const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+            if (newline == nullptr)
+                break;
+            long long next = at + (newline + 1 - piece);
+            if (next - line_begin > longest_line)
                 return;
-            lines += *q != '#' && *q != '@';
+            line_begin = next;
+            looked = false;
+            p = newline + 1;
         }
-        p = next;
+        at += static_cast<long long>(n);
     }
+    if (end - line_begin > longest_line)
+        return;
+    part.begin = begin;
+    part.end = end;
     part.starts = lines;
     part.good = true;
 }
@@ -70,9 +115,10 @@ void parse_part(text_part& part)
     parse.count = part.first;
     parse.regular = !keep_times;
     prefault_frames(start.first + part.first, start.first + part.first + static_cast<int>(part.starts));
-    // Every part but the last ends in a newline, which no number reads past.
-    parse_table(parse, text + part.begin, static_cast<std::size_t>(part.end - part.begin), true);
-    part.good = !parse.refused() && parse.count == part.first + part.starts;
+    bool read = parse_in_pieces(static_cast<int>(k), part.begin, part.end, [&](const char* data, std::size_t len, bool at_end) {
+        return parse_table(parse, data, len, at_end);
+    });
+    part.good = read && !parse.refused() && parse.count == part.first + part.starts;
 }
 
 // Whether a part stopped at nothing but a time off the line.
@@ -85,46 +131,46 @@ bool only_irregular(const table_parse& parse)
 
 int read_table_in_parts(int fd, long long size, int column, int first, series_facts& facts, int threads)
 {
-    int count = read_text_in_parts(fd, size, std::min(threads, most_parts), text, parts);
+    int count = split_in_parts(fd, size, std::min(threads, most_parts), parts);
     if (count == 0)
         return -1;
+    part_count = count;
+    file_size = size;
 
     // The end of the second data line.
-    long long lead = 0;
+    static_assert(first_chunk < most_carried + piece_size, "the first chunk fits a part's buffer");
+    char* first_bytes = part_buffer(0);
+    auto first_bytes_size = static_cast<std::size_t>(std::min(size, first_chunk));
+    if (!read_bytes(first_bytes, 0, first_bytes_size))
+        return -1;
+    first_bytes[first_bytes_size] = '\0';
+    lead = 0;
     for (int lines = 0; lines < 2;) {
-        if (lead >= std::min(size, first_chunk))
+        if (lead >= static_cast<long long>(first_bytes_size))
             return -1;
-        const char* p = text + lead;
+        const char* p = first_bytes + lead;
         while (is_blank(*p))
             ++p;
         if (*p == '&')
             return -1;
         lines += *p != '\n' && *p != '#' && *p != '@';
-        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(text + size - p)));
+        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(first_bytes + first_bytes_size - p)));
         if (newline == nullptr)
             return -1;
-        lead = newline + 1 - text;
+        lead = newline + 1 - first_bytes;
     }
-    if (lead > first_chunk)
-        return -1;
     start = table_parse{};
     start.column = column;
     start.first = first;
-    parse_table(start, text, static_cast<std::size_t>(lead), false);
+    parse_table(start, first_bytes, static_cast<std::size_t>(lead), false);
     if (start.refused() || start.count != 2)
         return -1;
 
-    // The parts begin at the line that begins in them.
-    parts[0].begin = lead;
-    for (int k = 1; k < count; ++k) {
-        long long at = parts[k].begin - 1;
-        const auto* newline = static_cast<const char*>(std::memchr(text + at, '\n', static_cast<std::size_t>(size - at)));
-        parts[k].begin = newline != nullptr ? newline + 1 - text : size;
-        parts[k - 1].end = parts[k].begin;
-    }
-    if (parts[0].end < lead)
-        return -1;
+    for (int k = 0; k < count; ++k)
+        block_begin[k] = parts[k].begin;
     on_every_part(count_lines);
+    if (!ends_at_size())
+        return -1;
     long long frames = start.count;
     for (int k = 0; k < count; ++k) {
         if (!parts[k].good)

@@ -390,6 +390,34 @@ TEST_F(series_reader, a_large_file_read_in_ranges_on_threads_gives_strtods_value
     }
 }
 
+// A range is read in pieces of 64 KiB from its start: a long value across the end of a piece is
+// read whole, and so is one across the end of a range that is also the end of a piece (two
+// ranges of 2 MiB cut at 1 MiB), which the first range reads on past its end.
+TEST_F(series_reader, a_value_across_a_piece_or_a_range_end_read_in_ranges_is_read_whole)
+{
+    const std::string token = "-1234.5678901234567890123e-3";
+    for (std::size_t cut : {std::size_t{64} << 10, std::size_t{1} << 20, (std::size_t{1} << 20) + (std::size_t{64} << 10)}) {
+        for (std::size_t before : {std::size_t{1}, std::size_t{13}, token.size() - 1}) {
+            SCOPED_TRACE("cut " + std::to_string(cut) + ", bytes before it " + std::to_string(before));
+            std::string text;
+            while (text.size() + 5 <= cut - before - 1)
+                text += "4.75\n";
+            text.append(cut - before - 1 - text.size(), ' ');
+            text += "\n" + token + "\n";
+            std::size_t at = text.size();
+            while (text.size() + 5 <= std::size_t{2} << 20)
+                text += "0.25\n";
+            text.append((std::size_t{2} << 20) - text.size(), '\n');
+            std::size_t values = (cut - before - 1) / 5 + 1 + (text.size() - at) / 5;
+            ASSERT_EQ(read_file_in_parts(text, 0, 2), static_cast<int>(values));
+            std::size_t i = (cut - before - 1) / 5;
+            EXPECT_EQ(bits_of(state.dist[i - 1][1]), bits_of(4.75));
+            EXPECT_EQ(bits_of(state.dist[i][1]), bits_of(-1.2345678901234567890123));
+            EXPECT_EQ(bits_of(state.dist[i + 1][1]), bits_of(0.25));
+        }
+    }
+}
+
 // Anything the reader of chunks has a message for is left to it, so that the message, its line
 // and which of two faults comes first are its own: a fault near the start, at the start of a
 // range (ranges are whole blocks of 32 KiB), and at the end.

@@ -280,6 +280,14 @@ TEST(table_parts, a_large_table_with_anything_to_report_is_left_to_the_reader_of
             EXPECT_EQ(report_of(text, threads), "File " + file + " " + message + "\nExiting\n");
         }
     }
+    // A line longer than 32 KiB, with nothing to report, is left to it too: within a part, and
+    // across a piece of a part's reading (64 KiB from the part's start).
+    for (std::size_t at : {good.size() / 3, std::size_t{3} << 16}) {
+        SCOPED_TRACE("long comment at byte " + std::to_string(at));
+        std::string text = good;
+        text.insert(line_from(good, at), "# " + std::string(40000, 'x') + "\n");
+        EXPECT_EQ(read_file_in_parts(text, 1, 0, 2, facts), -1);
+    }
 }
 
 // The step between the last frame of a part and the first of the next is one of the file's: a
