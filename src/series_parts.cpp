@@ -24,8 +24,8 @@ namespace {
 
 // Below this a file is read in less time than threads take to start.
 constexpr long long threaded_size = 1LL << 20;
-// Above this a file is read in chunks, whatever it holds, rather than held whole: 64 bytes for
-// each of the most values a file may hold.
+// Above this a file is read in chunks, whatever it holds: 64 bytes for each of the most values
+// a file may hold.
 constexpr long long most_threaded_size = 64LL * max_series_values;
 constexpr long long least_range = 256LL << 10;
 constexpr int most_ranges = 64;
