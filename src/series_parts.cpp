@@ -53,6 +53,7 @@ int file_column;
 // What is left over is moved to just before the piece, so that a short token costs one page.
 constexpr std::size_t buffer_stride = most_carried + piece_size + 4096;
 char* buffers;
+std::size_t buffers_bytes;
 void (*part_work)(text_part&);
 
 // Counts the tokens that start in the range, reading it a piece at a time.
@@ -191,10 +192,12 @@ int split(int fd, long long size, int threads)
     if (count < 2)
         return 0;
     release_buffers();
-    void* made = mmap(nullptr, buffer_stride * most_ranges, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    std::size_t bytes = buffer_stride * static_cast<std::size_t>(count);
+    void* made = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (made == MAP_FAILED)
         return 0;
     buffers = static_cast<char*>(made);
+    buffers_bytes = bytes;
     file = fd;
     file_size = size;
     part_count = count;
@@ -311,8 +314,9 @@ bool ends_at_size()
 void release_buffers()
 {
     if (buffers != nullptr)
-        munmap(buffers, buffer_stride * most_ranges);
+        munmap(buffers, buffers_bytes);
     buffers = nullptr;
+    buffers_bytes = 0;
 }
 
 void on_every_part(void (*work)(text_part&))
