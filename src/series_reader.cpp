@@ -125,13 +125,31 @@ bool could_begin_number(const char* p, const char* end)
     return rest_all(is_digit);
 }
 
-[[noreturn]] void exit_refused()
+}  // namespace
+
+void exit_refused()
 {
     std::printf("Exiting\n");
     std::exit(1);
 }
 
-}  // namespace
+bool report_read_fault(const char* file_name, const read_faults& faults)
+{
+    if (faults.read_failed)
+        std::printf("File '%s' can't be read\n", file_name);
+    else if (faults.too_many)
+        std::printf("File '%s' has more than %i values\n", file_name, max_series_values);
+    else if (faults.table_full)
+        std::printf("File '%s' takes the replicas past %i frames\n", file_name, max_frames);
+    else if (faults.too_long_line != 0)
+        std::printf("File '%s' has a value longer than %zu characters on line %lli\n", file_name,
+                    faults.longest_value, faults.too_long_line);
+    else if (faults.bad_line != 0)
+        std::printf("File '%s' has a value that isn't a number on line %lli\n", file_name, faults.bad_line);
+    else
+        return false;
+    return true;
+}
 
 long read_chunk(int fd, char* data, std::size_t count)
 {
@@ -347,28 +365,19 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
     }
     close(fd);
 
-    if (read_failed)
-        std::printf("File '%s' can't be read\n", file_name);
-    else if (parse.too_many)
-        std::printf("File '%s' has more than %i values\n", file_name, max_series_values);
-    else if (parse.table_full)
-        std::printf("File '%s' takes the replicas past %i frames\n", file_name, max_frames);
-    else if (too_long_line != 0)
-        std::printf("File '%s' has a value longer than %zu characters on line %lli\n", file_name,
-                    max_value_length, too_long_line);
-    else if (parse.bad_line != 0)
-        std::printf("File '%s' has a value that isn't a number on line %lli\n", file_name, parse.bad_line);
-    else if (parse.count == 0)
+    read_faults faults{read_failed, parse.too_many, parse.table_full, too_long_line, max_value_length, parse.bad_line};
+    if (report_read_fault(file_name, faults))
+        exit_refused();
+    if (parse.count == 0) {
         // An empty series would leave later stages a frame count of 0 to divide by.
         std::printf("File '%s' has no values\n", file_name);
-    else {
-        if (facts != nullptr) {
-            *facts = series_facts{};
-            facts->frames = parse.count;
-        }
-        return parse.count;
+        exit_refused();
     }
-    exit_refused();
+    if (facts != nullptr) {
+        *facts = series_facts{};
+        facts->frames = parse.count;
+    }
+    return parse.count;
 }
 
 void reading(const char* file_name, int column, series_facts* facts)

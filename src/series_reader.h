@@ -16,6 +16,20 @@ struct series_parse {
     bool table_full = false; // a value was met beyond max_frames, the frames of all replicas
 };
 
+// What stops the reading of a series file in either grammar, plain or table.
+struct read_faults {
+    bool read_failed = false;
+    bool too_many = false;           // a value beyond max_series_values
+    bool table_full = false;         // a value beyond max_frames
+    long long too_long_line = 0;     // line of a token longer than longest_value; 0 while none
+    std::size_t longest_value = 0;   // characters
+    long long bad_line = 0;          // line of a token that isn't a number; 0 while none
+};
+// Prints the message of the first fault there is and returns whether there was one.
+bool report_read_fault(const char* file_name, const read_faults& faults);
+// The line that ends every refusal of a series file, and the end of the process with status 1.
+[[noreturn]] void exit_refused();
+
 // Reads the token at `begin`, which is no white space and ends at the first white space or at
 // `end`, as strtod reads a number whole ("%lf" with nothing left over). Returns the token's end
 // with its value, or nullptr when it isn't a number. *end must be readable and white space or

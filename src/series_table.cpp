@@ -290,12 +290,6 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
     return true;
 }
 
-[[noreturn]] void exit_refused()
-{
-    std::printf("Exiting\n");
-    std::exit(1);
-}
-
 }  // namespace
 
 void print_table_line(const series_facts& facts)
@@ -564,18 +558,10 @@ int reading_table(int fd, const char* file_name, int column, int first, long lon
     }
     close(fd);
 
-    if (read_failed)
-        std::printf("File '%s' can't be read\n", file_name);
-    else if (parse.too_many)
-        std::printf("File '%s' has more than %i values\n", file_name, max_series_values);
-    else if (parse.table_full)
-        std::printf("File '%s' takes the replicas past %i frames\n", file_name, max_frames);
-    else if (too_long_line != 0)
-        std::printf("File '%s' has a value longer than %zu characters on line %lli\n", file_name, capacity - 1,
-                    too_long_line);
-    else if (parse.bad_line != 0)
-        std::printf("File '%s' has a value that isn't a number on line %lli\n", file_name, parse.bad_line);
-    else if (parse.ragged_line != 0)
+    read_faults faults{read_failed, parse.too_many, parse.table_full, too_long_line, capacity - 1, parse.bad_line};
+    if (report_read_fault(file_name, faults))
+        exit_refused();
+    if (parse.ragged_line != 0)
         std::printf("File '%s' has %i numbers on line %lli where line %lli has %i\n", file_name,
                     parse.ragged_numbers, parse.ragged_line, parse.first_data_line, parse.per_line);
     else if (parse.back_line != 0)
