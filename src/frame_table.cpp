@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,9 @@ std::size_t round_to_pages(std::size_t bytes)
 // The size of a transparent huge page on x86-64, and the alignment it needs.
 constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 bool huge_pages_asked;
+// Frames 0 up to this one are faulted in: the second series of a pair fills the frames the first
+// made, and walking them again costs a third of faulting them here.
+std::atomic<int> faulted_to;
 
 // A new mapping of `bytes`. One larger than a huge page starts on a huge page's boundary, so
 // that huge pages can cover it from its first frame: mapped that much longer, the ends trimmed.
@@ -94,6 +98,12 @@ void expect_frames(int frames)
 
 void prefault_frames(int from, int to)
 {
+    // Only a range that starts within the faulted frames extends them: threads that fault ranges
+    // of their own at once leave the mark to the first.
+    int faulted = faulted_to.load(std::memory_order_relaxed);
+    bool extends = from <= faulted;
+    if (extends)
+        from = faulted;
     if (from >= to)
         return;
     expect_frames(to);
@@ -105,6 +115,8 @@ void prefault_frames(int from, int to)
     auto end = reinterpret_cast<std::uintptr_t>(&state.dist[to]);
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #endif
+    while (extends && faulted < to && !faulted_to.compare_exchange_weak(faulted, to, std::memory_order_relaxed)) {
+    }
 }
 
 int reserved_frames()

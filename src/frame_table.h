@@ -12,7 +12,8 @@ void expect_frames(int frames);
 
 // Faults in the pages of frames from to to - 1 at once rather than one by one as values
 // arrive, after expect_frames(to); they must exist. Threads may fault in ranges of their own
-// at once when expect_frames(to) has been called for the largest `to` before.
+// at once when expect_frames(to) has been called for the largest `to` before. Frames faulted in
+// from frame 0 on by calls that each start within those before are not faulted in again.
 void prefault_frames(int from, int to);
 
 // The frames state.dist holds now.

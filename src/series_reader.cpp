@@ -342,8 +342,9 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
             long long expected = parse.count + (info.st_size - static_cast<long long>(used)) * parse.count /
                                                    static_cast<long long>(used);
             expected += expected / 32;
-            prefault_frames(first + parse.count,
-                            static_cast<int>(std::min<long long>(first + std::min(expected, most), max_frames)));
+            // From the file's first frame, which the first chunk has faulted in already, so that
+            // the frames count as faulted from there on.
+            prefault_frames(first, static_cast<int>(std::min<long long>(first + std::min(expected, most), max_frames)));
             prefaulted = true;
         }
         kept = len - used;

@@ -536,7 +536,9 @@ int reading_table(int fd, const char* file_name, int column, int first, long lon
                                           / static_cast<double>(consumed);
             double most = std::min(first + std::min<double>(frames, max_series_values), double{max_frames});
             reserve_frames(static_cast<int>(most));
-            prefault_frames(first + parse.count, static_cast<int>(most));
+            // From the file's first frame, which those read so far have faulted in already, so
+            // that the frames count as faulted from there on.
+            prefault_frames(first, static_cast<int>(most));
         }
         std::size_t kept = len - used;
         if (kept == capacity) {
