@@ -11,6 +11,9 @@ void zeroing()
     state.temp = 313.0;
     state.points = 300;
     state.points_in_model = 250;
+    // Only counts that aren't zero are written: the array starts zero-filled, and a page of it
+    // that is only read stays the kernel's one zero page, not 4 KiB more of the run's memory.
     for (int& count : state.distrib_exists)
-        count = 0;
+        if (count != 0)
+            count = 0;
 }
