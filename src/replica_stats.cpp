@@ -9,6 +9,9 @@ namespace {
 constexpr double tiny = 1e-300;
 constexpr double epsilon = 1e-15;
 constexpr int max_iterations = 1000;
+// Near x = a the terms of the incomplete gamma function fall off as exp(-n^2 / 2a): about
+// sqrt(2a ln(1/epsilon)) of them, some 19000 for the 10^7 replicas the frames allow.
+constexpr int max_gamma_terms = 1'000'000;
 
 bool has_g(const range_estimate& r)
 {
@@ -39,7 +42,7 @@ double gamma_q(double a, double x)
     if (x < a + 1) {
         double term = 1 / a;
         double sum = term;
-        for (int n = 1; n < max_iterations; ++n) {
+        for (int n = 1; n < max_gamma_terms; ++n) {
             term *= x / (a + n);
             sum += term;
             if (std::fabs(term) < std::fabs(sum) * epsilon)
@@ -51,7 +54,7 @@ double gamma_q(double a, double x)
     double c = 1 / tiny;
     double d = 1 / b;
     double h = d;
-    for (int i = 1; i < max_iterations; ++i) {
+    for (int i = 1; i < max_gamma_terms; ++i) {
         double an = -i * (i - a);
         b += 2;
         d = an * d + b;

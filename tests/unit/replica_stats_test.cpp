@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "replica_stats.h"
@@ -185,6 +186,17 @@ TEST(replica_stats, student_t_quantiles_and_chi_square_tails_against_scipy)
     };
     for (const auto& c : chi)
         EXPECT_NEAR(chi_square_tail(c.x, c.dof), c.tail, 1e-9 * c.tail) << c.x << " on " << c.dof;
+    // As many degrees of freedom as the frames allow replicas, where the series and the continued
+    // fraction need thousands of terms near x = dof. The front factor's exponent is a difference
+    // of numbers near 10^8, good to about 1e-8 of the result.
+    std::remove_reference_t<decltype(chi[0])> huge[] = {
+        {1e6, 1000000, 0.4998119368033945},
+        {1e7, 10000000, 0.4999405291960622},
+        {1.001e7, 10000000, 0.012693185164478446},
+        {9.99e6, 10000000, 0.9873458681142244},
+    };
+    for (const auto& c : huge)
+        EXPECT_NEAR(chi_square_tail(c.x, c.dof), c.tail, 1e-6 * c.tail) << c.x << " on " << c.dof;
 }
 
 }  // namespace
