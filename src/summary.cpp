@@ -340,6 +340,9 @@ void kinetics_members(json& j)
 {
     const kinetic_counts& k = results.kinetics;
     kinetic_values v = kinetics_of(k);
+    // Each count of frames also in the unit of time_unit, and each rate per that unit, as the
+    // report gives them where the series carry a time step; null where they carry none.
+    double step = results.time_step > 0 && std::isfinite(results.time_step) ? results.time_step : NAN;
     j.key("kinetics");
     j.open('{');
     j.key("formations");
@@ -350,20 +353,34 @@ void kinetics_members(json& j)
     j.integer(k.whole_locked);
     j.key("mean_locked_stretch_frames");
     j.number(v.mean_locked);
+    j.key("mean_locked_stretch_time");
+    j.number(v.mean_locked * step);
     j.key("longest_locked_stretch_frames");
     j.integer(k.longest_locked);
+    j.key("longest_locked_stretch_time");
+    j.number(k.longest_locked * step);
     j.key("whole_unlocked_stretches");
     j.integer(k.whole_unlocked);
     j.key("mean_unlocked_stretch_frames");
     j.number(v.mean_unlocked);
+    j.key("mean_unlocked_stretch_time");
+    j.number(v.mean_unlocked * step);
     j.key("longest_unlocked_stretch_frames");
     j.integer(k.longest_unlocked);
+    j.key("longest_unlocked_stretch_time");
+    j.number(k.longest_unlocked * step);
     j.key("breaking_rate_per_frame");
     j.number(v.breaking_rate);
     j.key("forming_rate_per_frame");
     j.number(v.forming_rate);
+    j.key("breaking_rate_per_time_unit");
+    j.number(v.breaking_rate / step);
+    j.key("forming_rate_per_time_unit");
+    j.number(v.forming_rate / step);
     j.key("two_state_inefficiency_frames");
     j.number(v.two_state_g);
+    j.key("two_state_inefficiency_time");
+    j.number(v.two_state_g * step);
     j.close('}');
 }
 

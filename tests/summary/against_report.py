@@ -151,17 +151,36 @@ def check(name, args, scratch):
         formations, breaks = one(r"^Lock formations: (\d+); breaks: (\d+)$")
         same(name + " formations", formations, "%i", k["formations"])
         same(name + " breaks", breaks, "%i", k["breaks"])
+        def same_time(what, text, value):
+            """A time in brackets after a count of frames: absent, and null, without a time step."""
+            if not text:
+                if value is not None:
+                    failures.append("%s: the report prints no time, the summary holds %r" % (what, value))
+                return
+            same(what, text, "%.3g" if value is not None and value < 999.5 else "%.0f", value)
+
         for state in ("locked", "unlocked"):
-            whole, mean, longest = one(r"^%s stretches: (\d+) whole, mean (\S+?)(?: frames)?(?: \(.*?\))?; longest (\d+)"
-                                       % state.capitalize())
+            whole, mean, mean_time, longest, longest_time = one(
+                r"^%s stretches: (\d+) whole, mean (\S+?)(?: frames)?(?: \((\S+) \S+\))?; longest (\d+) frames"
+                r"(?: \((\S+) \S+\))?$" % state.capitalize())
             same(name + " whole " + state, whole, "%i", k["whole_%s_stretches" % state])
             same(name + " mean " + state, mean, "%.1f", k["mean_%s_stretch_frames" % state])
             same(name + " longest " + state, longest, "%i", k["longest_%s_stretch_frames" % state])
+            same_time(name + " mean time " + state, mean_time, k["mean_%s_stretch_time" % state])
+            same_time(name + " longest time " + state, longest_time, k["longest_%s_stretch_time" % state])
         rates = one(r"^Rates per frame: breaking (\S+), forming ([^;\s]+)")
         same(name + " breaking rate", rates[0], "%.4g", k["breaking_rate_per_frame"])
         same(name + " forming rate", rates[1], "%.4g", k["forming_rate_per_frame"])
-        g2 = one(r"^Two-state inefficiency: (\S+) frames")
-        same(name + " g2", g2 or "-", "%.1f", k["two_state_inefficiency_frames"])
+        timed_rates = one(r"^Rates per frame: .*; per \S+: breaking (\S+), forming (\S+)$")
+        if timed_rates is None:
+            if k["breaking_rate_per_time_unit"] is not None or k["forming_rate_per_time_unit"] is not None:
+                failures.append("%s: rates per time in the summary, none in the report" % name)
+        else:
+            same(name + " breaking rate per time", timed_rates[0], "%.4g", k["breaking_rate_per_time_unit"])
+            same(name + " forming rate per time", timed_rates[1], "%.4g", k["forming_rate_per_time_unit"])
+        g2 = one(r"^Two-state inefficiency: (\S+) frames(?: \((\S+) \S+\))?$")
+        same(name + " g2", g2[0] if g2 else "-", "%.1f", k["two_state_inefficiency_frames"])
+        same_time(name + " g2 time", g2[1] if g2 else None, k["two_state_inefficiency_time"])
         unit = one(r"^Rates per frame: .*; per (\S+): ")
         if unit != s["time_unit"] or (unit is None) != (s["time_step"] is None):
             failures.append("%s: rates per %r, summary's time step %r %r" % (name, unit, s["time_step"], s["time_unit"]))
