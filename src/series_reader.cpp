@@ -28,6 +28,8 @@ namespace {
 // a token that fills a whole chunk is known to be longer and is refused.
 constexpr std::size_t max_value_length = std::size_t{64} * 1024;
 constexpr std::size_t chunk_size = max_value_length + 1;
+// What a regular file's first read takes: some hundreds of values, a few pages of frames.
+constexpr std::size_t first_piece = 4096;
 
 // isspace in the C locale, which the program never leaves: space and \t \n \v \f \r.
 bool is_space(char c)
@@ -311,16 +313,20 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
     std::size_t kept = 0;
     bool read_failed = false;
     long long too_long_line = 0;
-    bool prefaulted = !regular;
+    // A table's reader foresees its own frames, from a full first chunk.
+    bool prefaulted = !regular || table;
     bool kind_known = false;  // whether a byte other than white space has been met
     for (;;) {
-        long got = read_chunk(fd, buffer + kept, chunk_size - kept);
+        // Until the frames are faulted in, a small piece: its values tell how many bytes a value
+        // takes, and each frame they fill meanwhile costs a fault of its own page.
+        std::size_t wanted = prefaulted ? chunk_size - kept : std::min(first_piece, chunk_size - kept);
+        long got = read_chunk(fd, buffer + kept, wanted);
         if (got < 0) {
             read_failed = true;
             break;
         }
         std::size_t len = kept + static_cast<std::size_t>(got);
-        bool at_end = len < chunk_size;
+        bool at_end = static_cast<std::size_t>(got) < wanted;
         buffer[len] = '\0';
         // A file whose first non-blank line is a comment is an MD tool's table; a plain series
         // has no comment syntax.
