@@ -116,6 +116,24 @@ TEST_F(lock_stats, half_of_the_frames_in_every_resample_gives_a_negative_zero_me
     EXPECT_EQ(spread.sd, 0.0);
 }
 
+// Zeroing gives the counts' whole pages back rather than writing them: every count, those of
+// the partial pages at both ends among them, must read 0 after it.
+TEST_F(lock_stats, zeroing_clears_every_count)
+{
+    for (int i : {0, 1, 1023, 1024, 1025, 25000, max_resamples - 1025, max_resamples - 2, max_resamples - 1})
+        state.distrib_exists[i] = i + 1;
+    for (int i = 0; i < max_resamples; i += 97)
+        state.distrib_exists[i] = 7;
+    zeroing();
+    int nonzero = 0;
+    for (int count : state.distrib_exists)
+        nonzero += count != 0;
+    EXPECT_EQ(nonzero, 0);
+    // And they take new counts as any memory does.
+    state.distrib_exists[30000] = 5;
+    EXPECT_EQ(state.distrib_exists[30000], 5);
+}
+
 TEST_F(lock_stats, no_resample_or_a_negative_count_of_them)
 {
     state.points = 0;
