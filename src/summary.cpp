@@ -343,44 +343,34 @@ void kinetics_members(json& j)
     // Each count of frames also in the unit of time_unit, and each rate per that unit, as the
     // report gives them where the series carry a time step; null where they carry none.
     double step = results.time_step > 0 && std::isfinite(results.time_step) ? results.time_step : NAN;
+    auto count = [&j](const char* key, int n) {
+        j.key(key);
+        j.integer(n);
+    };
+    auto value = [&j](const char* key, double x) {
+        j.key(key);
+        j.number(x);
+    };
     j.key("kinetics");
     j.open('{');
-    j.key("formations");
-    j.integer(k.formations);
-    j.key("breaks");
-    j.integer(k.breaks);
-    j.key("whole_locked_stretches");
-    j.integer(k.whole_locked);
-    j.key("mean_locked_stretch_frames");
-    j.number(v.mean_locked);
-    j.key("mean_locked_stretch_time");
-    j.number(v.mean_locked * step);
-    j.key("longest_locked_stretch_frames");
-    j.integer(k.longest_locked);
-    j.key("longest_locked_stretch_time");
-    j.number(k.longest_locked * step);
-    j.key("whole_unlocked_stretches");
-    j.integer(k.whole_unlocked);
-    j.key("mean_unlocked_stretch_frames");
-    j.number(v.mean_unlocked);
-    j.key("mean_unlocked_stretch_time");
-    j.number(v.mean_unlocked * step);
-    j.key("longest_unlocked_stretch_frames");
-    j.integer(k.longest_unlocked);
-    j.key("longest_unlocked_stretch_time");
-    j.number(k.longest_unlocked * step);
-    j.key("breaking_rate_per_frame");
-    j.number(v.breaking_rate);
-    j.key("forming_rate_per_frame");
-    j.number(v.forming_rate);
-    j.key("breaking_rate_per_time_unit");
-    j.number(v.breaking_rate / step);
-    j.key("forming_rate_per_time_unit");
-    j.number(v.forming_rate / step);
-    j.key("two_state_inefficiency_frames");
-    j.number(v.two_state_g);
-    j.key("two_state_inefficiency_time");
-    j.number(v.two_state_g * step);
+    count("formations", k.formations);
+    count("breaks", k.breaks);
+    count("whole_locked_stretches", k.whole_locked);
+    value("mean_locked_stretch_frames", v.mean_locked);
+    value("mean_locked_stretch_time", v.mean_locked * step);
+    count("longest_locked_stretch_frames", k.longest_locked);
+    value("longest_locked_stretch_time", k.longest_locked * step);
+    count("whole_unlocked_stretches", k.whole_unlocked);
+    value("mean_unlocked_stretch_frames", v.mean_unlocked);
+    value("mean_unlocked_stretch_time", v.mean_unlocked * step);
+    count("longest_unlocked_stretch_frames", k.longest_unlocked);
+    value("longest_unlocked_stretch_time", k.longest_unlocked * step);
+    value("breaking_rate_per_frame", v.breaking_rate);
+    value("forming_rate_per_frame", v.forming_rate);
+    value("breaking_rate_per_time_unit", v.breaking_rate / step);
+    value("forming_rate_per_time_unit", v.forming_rate / step);
+    value("two_state_inefficiency_frames", v.two_state_g);
+    value("two_state_inefficiency_time", v.two_state_g * step);
     j.close('}');
 }
 
