@@ -594,15 +594,20 @@ int first_different_time(const series_facts& a, const series_facts& b)
         double time_a = a.time_at(i);
         double time_b = b.time_at(i) * b_to_a;
         double apart = std::fabs(time_a - time_b);
+        if (apart > 1e-6 * std::max(std::fabs(time_a), std::fabs(time_b)))
+            return i;
         // Late in a long run a millionth of the time is more than a step (2 ps at 2 us): a time
         // as near to a neighbouring frame's as to its own is that frame's, whatever the ratio.
-        double gap = INFINITY;
-        if (i > 0)
-            gap = time_a - a.time_at(i - 1);
-        if (i + 1 < a.frames)
-            gap = std::min(gap, a.time_at(i + 1) - time_a);
-        if (apart > 1e-6 * std::max(std::fabs(time_a), std::fabs(time_b)) || apart >= gap / 2)
-            return i;
+        // The files of one run hold the same times, which need no neighbour.
+        if (apart > 0) {
+            double gap = INFINITY;
+            if (i > 0)
+                gap = time_a - a.time_at(i - 1);
+            if (i + 1 < a.frames)
+                gap = std::min(gap, a.time_at(i + 1) - time_a);
+            if (apart >= gap / 2)
+                return i;
+        }
     }
     return -1;
 }
