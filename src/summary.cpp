@@ -114,6 +114,27 @@ struct json {
         separate();
         text += "null";
     }
+    // A member of an object: its key, then its value.
+    void number(const char* name, double value)
+    {
+        key(name);
+        number(value);
+    }
+    void integer(const char* name, long long value)
+    {
+        key(name);
+        integer(value);
+    }
+    void boolean(const char* name, bool value)
+    {
+        key(name);
+        boolean(value);
+    }
+    void string(const char* name, const char* value)
+    {
+        key(name);
+        string(value);
+    }
 };
 
 const char* verdict_name(error_verdict verdict)
@@ -139,20 +160,14 @@ bool has_error(error_verdict verdict)
 // The members that a range's estimate shares: a replica, a half, the whole trajectory.
 void range_members(json& j, const range_estimate& e, bool with_error)
 {
-    j.key("frames");
-    j.integer(e.frames);
-    j.key("locked_frames");
-    j.integer(e.locked);
-    j.key("energy_kcal_per_mol");
-    j.number(e.energy / 1000);
+    j.integer("frames", e.frames);
+    j.integer("locked_frames", e.locked);
+    j.number("energy_kcal_per_mol", e.energy / 1000);
     if (!with_error)
         return;
-    j.key("statistical_inefficiency_frames");
-    j.number(e.g);
-    j.key("error_verdict");
-    j.string(verdict_name(e.verdict));
-    j.key("energy_error_kcal_per_mol");
-    j.number(has_error(e.verdict) ? e.error / 1000 : NAN);
+    j.number("statistical_inefficiency_frames", e.g);
+    j.string("error_verdict", verdict_name(e.verdict));
+    j.number("energy_error_kcal_per_mol", has_error(e.verdict) ? e.error / 1000 : NAN);
 }
 
 // What a series file held beside its values, as the line after its name in the report says.
@@ -160,21 +175,14 @@ void file_facts(json& j, const char* name, const series_facts& f)
 {
     j.key(name);
     j.open('{');
-    j.key("table");
-    j.boolean(f.table);
-    j.key("distances_per_frame");
-    j.integer(f.distances);
-    j.key("converted_from_nm");
-    j.boolean(f.from_nm);
-    j.key("frame_numbers");
-    j.boolean(f.frame_numbers);
+    j.boolean("table", f.table);
+    j.integer("distances_per_frame", f.distances);
+    j.boolean("converted_from_nm", f.from_nm);
+    j.boolean("frame_numbers", f.frame_numbers);
     bool times = f.has_times;
-    j.key("time_first");
-    j.number(times ? f.time_first : NAN);
-    j.key("time_last");
-    j.number(times ? f.time_last : NAN);
-    j.key("time_step");
-    j.number(times && f.step_constant && f.frames > 1 ? f.time_step : NAN);
+    j.number("time_first", times ? f.time_first : NAN);
+    j.number("time_last", times ? f.time_last : NAN);
+    j.number("time_step", times && f.step_constant && f.frames > 1 ? f.time_step : NAN);
     j.key("time_unit");
     if (times && !f.time_unit.empty())
         j.string(f.time_unit.c_str());
@@ -190,12 +198,9 @@ void input_files(json& j, const driver_state& driver)
     auto pair = [&j](const std::string& cc, const std::string& no, int frames, const series_facts& cc_facts,
                      const series_facts& no_facts) {
         j.open('{');
-        j.key("cc_file");
-        j.string(cc.c_str());
-        j.key("no_file");
-        j.string(no.c_str());
-        j.key("frames");
-        j.integer(frames);
+        j.string("cc_file", cc.c_str());
+        j.string("no_file", no.c_str());
+        j.integer("frames", frames);
         file_facts(j, "cc_series", cc_facts);
         file_facts(j, "no_series", no_facts);
         j.close('}');
@@ -210,23 +215,16 @@ void input_files(json& j, const driver_state& driver)
 
 void settings(json& j, const driver_state& driver)
 {
-    j.key("cc_reference_angstrom");
-    j.number(state.cc_ref);
-    j.key("no_reference_angstrom");
-    j.number(state.no_ref);
-    j.key("temperature_kelvin");
-    j.number(state.temp);
-    j.key("resamples");
-    j.integer(state.points);
-    j.key("frames_per_resample");
-    j.integer(state.points_in_model);
-    j.key("first_frame");
-    j.integer(driver.from_option.empty() ? 0 : state.first_frame);
+    j.number("cc_reference_angstrom", state.cc_ref);
+    j.number("no_reference_angstrom", state.no_ref);
+    j.number("temperature_kelvin", state.temp);
+    j.integer("resamples", state.points);
+    j.integer("frames_per_resample", state.points_in_model);
+    j.integer("first_frame", driver.from_option.empty() ? 0 : state.first_frame);
     j.key("time_step");
     if (results.time_step > 0) {
         j.number(results.time_step);
-        j.key("time_unit");
-        j.string(results.time_unit);
+        j.string("time_unit", results.time_unit);
     } else {
         j.null();
         j.key("time_unit");
@@ -239,18 +237,12 @@ void error_members(json& j)
     const range_estimate& e = results.whole;
     j.key("error");
     j.open('{');
-    j.key("statistical_inefficiency_frames");
-    j.number(e.g);
-    j.key("effective_frames");
-    j.number(e.frames / e.g);
-    j.key("independent_locked_frames");
-    j.number(e.locked_samples);
-    j.key("independent_unlocked_frames");
-    j.number(e.unlocked_samples);
-    j.key("verdict");
-    j.string(verdict_name(e.verdict));
-    j.key("energy_error_kcal_per_mol");
-    j.number(has_error(e.verdict) ? e.error / 1000 : NAN);
+    j.number("statistical_inefficiency_frames", e.g);
+    j.number("effective_frames", e.frames / e.g);
+    j.number("independent_locked_frames", e.locked_samples);
+    j.number("independent_unlocked_frames", e.unlocked_samples);
+    j.string("verdict", verdict_name(e.verdict));
+    j.number("energy_error_kcal_per_mol", has_error(e.verdict) ? e.error / 1000 : NAN);
     j.key("halves");
     if (has_error(e.verdict)) {
         j.open('[');
@@ -260,8 +252,7 @@ void error_members(json& j)
             j.close('}');
         }
         j.close(']');
-        j.key("halves_standard_errors_apart");
-        j.number(results.halves_apart);
+        j.number("halves_standard_errors_apart", results.halves_apart);
     } else {
         j.null();
     }
@@ -282,22 +273,17 @@ void replica_members(json& j)
     const spread_error& s = results.spread;
     j.key("replica_error");
     j.open('{');
-    j.key("defined");
-    j.boolean(s.undefined == nullptr);
+    j.boolean("defined", s.undefined == nullptr);
     j.key("why_not");
     if (s.undefined != nullptr)
         j.string(s.undefined);
     else
         j.null();
     bool defined = s.undefined == nullptr;
-    j.key("energy_error_kcal_per_mol");
-    j.number(defined ? s.sigma / 1000 : NAN);
-    j.key("t_quantile");
-    j.number(defined ? s.t : NAN);
-    j.key("interval_low_kcal_per_mol");
-    j.number(defined ? s.low / 1000 : NAN);
-    j.key("interval_high_kcal_per_mol");
-    j.number(defined ? s.high / 1000 : NAN);
+    j.number("energy_error_kcal_per_mol", defined ? s.sigma / 1000 : NAN);
+    j.number("t_quantile", defined ? s.t : NAN);
+    j.number("interval_low_kcal_per_mol", defined ? s.low / 1000 : NAN);
+    j.number("interval_high_kcal_per_mol", defined ? s.high / 1000 : NAN);
     j.close('}');
     if (!results.with_error)
         return;
@@ -305,34 +291,25 @@ void replica_members(json& j)
     const combined_error& c = results.combined;
     j.key("error");
     j.open('{');
-    j.key("replicas_with_inefficiency");
-    j.integer(c.with_g);
-    j.key("effective_frames");
-    j.number(c.verdict == error_verdict::not_defined ? NAN : c.effective_frames);
-    j.key("independent_locked_frames");
-    j.number(c.verdict == error_verdict::not_defined ? NAN : c.locked_samples);
-    j.key("independent_unlocked_frames");
-    j.number(c.verdict == error_verdict::not_defined ? NAN : c.unlocked_samples);
-    j.key("verdict");
-    j.string(verdict_name(c.verdict));
-    j.key("energy_error_kcal_per_mol");
-    j.number(has_error(c.verdict) ? c.sigma / 1000 : NAN);
+    j.integer("replicas_with_inefficiency", c.with_g);
+    j.number("effective_frames", c.verdict == error_verdict::not_defined ? NAN : c.effective_frames);
+    j.number("independent_locked_frames", c.verdict == error_verdict::not_defined ? NAN : c.locked_samples);
+    j.number("independent_unlocked_frames", c.verdict == error_verdict::not_defined ? NAN : c.unlocked_samples);
+    j.string("verdict", verdict_name(c.verdict));
+    j.number("energy_error_kcal_per_mol", has_error(c.verdict) ? c.sigma / 1000 : NAN);
     j.close('}');
 
     const replica_test& t = results.test;
     j.key("replica_test");
     j.open('{');
-    j.key("defined");
-    j.boolean(t.defined);
-    j.key("chi_square");
-    j.number(t.defined ? t.chi_square : NAN);
+    j.boolean("defined", t.defined);
+    j.number("chi_square", t.defined ? t.chi_square : NAN);
     j.key("degrees_of_freedom");
     if (t.defined)
         j.integer(t.degrees_of_freedom);
     else
         j.null();
-    j.key("p_value");
-    j.number(t.defined ? t.p_value : NAN);
+    j.number("p_value", t.defined ? t.p_value : NAN);
     j.close('}');
 }
 
@@ -343,34 +320,26 @@ void kinetics_members(json& j)
     // Each count of frames also in the unit of time_unit, and each rate per that unit, as the
     // report gives them where the series carry a time step; null where they carry none.
     double step = results.time_step > 0 && std::isfinite(results.time_step) ? results.time_step : NAN;
-    auto count = [&j](const char* key, int n) {
-        j.key(key);
-        j.integer(n);
-    };
-    auto value = [&j](const char* key, double x) {
-        j.key(key);
-        j.number(x);
-    };
     j.key("kinetics");
     j.open('{');
-    count("formations", k.formations);
-    count("breaks", k.breaks);
-    count("whole_locked_stretches", k.whole_locked);
-    value("mean_locked_stretch_frames", v.mean_locked);
-    value("mean_locked_stretch_time", v.mean_locked * step);
-    count("longest_locked_stretch_frames", k.longest_locked);
-    value("longest_locked_stretch_time", k.longest_locked * step);
-    count("whole_unlocked_stretches", k.whole_unlocked);
-    value("mean_unlocked_stretch_frames", v.mean_unlocked);
-    value("mean_unlocked_stretch_time", v.mean_unlocked * step);
-    count("longest_unlocked_stretch_frames", k.longest_unlocked);
-    value("longest_unlocked_stretch_time", k.longest_unlocked * step);
-    value("breaking_rate_per_frame", v.breaking_rate);
-    value("forming_rate_per_frame", v.forming_rate);
-    value("breaking_rate_per_time_unit", v.breaking_rate / step);
-    value("forming_rate_per_time_unit", v.forming_rate / step);
-    value("two_state_inefficiency_frames", v.two_state_g);
-    value("two_state_inefficiency_time", v.two_state_g * step);
+    j.integer("formations", k.formations);
+    j.integer("breaks", k.breaks);
+    j.integer("whole_locked_stretches", k.whole_locked);
+    j.number("mean_locked_stretch_frames", v.mean_locked);
+    j.number("mean_locked_stretch_time", v.mean_locked * step);
+    j.integer("longest_locked_stretch_frames", k.longest_locked);
+    j.number("longest_locked_stretch_time", k.longest_locked * step);
+    j.integer("whole_unlocked_stretches", k.whole_unlocked);
+    j.number("mean_unlocked_stretch_frames", v.mean_unlocked);
+    j.number("mean_unlocked_stretch_time", v.mean_unlocked * step);
+    j.integer("longest_unlocked_stretch_frames", k.longest_unlocked);
+    j.number("longest_unlocked_stretch_time", k.longest_unlocked * step);
+    j.number("breaking_rate_per_frame", v.breaking_rate);
+    j.number("forming_rate_per_frame", v.forming_rate);
+    j.number("breaking_rate_per_time_unit", v.breaking_rate / step);
+    j.number("forming_rate_per_time_unit", v.forming_rate / step);
+    j.number("two_state_inefficiency_frames", v.two_state_g);
+    j.number("two_state_inefficiency_time", v.two_state_g * step);
     j.close('}');
 }
 
@@ -380,10 +349,8 @@ void write_summary(const driver_state& driver)
 {
     json j;
     j.open('{');
-    j.key("program");
-    j.string("ionlock");
-    j.key("version");
-    j.string(IONLOCK_VERSION);
+    j.string("program", "ionlock");
+    j.string("version", IONLOCK_VERSION);
     input_files(j, driver);
     settings(j, driver);
     j.key("trajectory");
@@ -398,10 +365,8 @@ void write_summary(const driver_state& driver)
         kinetics_members(j);
     j.key("bootstrap");
     j.open('{');
-    j.key("mean_energy_kcal_per_mol");
-    j.number(results.bootstrap.mean / 1000);
-    j.key("sd_energy_kcal_per_mol");
-    j.number(results.bootstrap.sd / 1000);
+    j.number("mean_energy_kcal_per_mol", results.bootstrap.mean / 1000);
+    j.number("sd_energy_kcal_per_mol", results.bootstrap.sd / 1000);
     j.close('}');
     j.close('}');
     j.text += '\n';
