@@ -1,7 +1,11 @@
 // The lock criterion, and its verdicts packed into bits.
 #include "lock_flags.h"
 
+#include <algorithm>
 #include <bit>
+
+#include "thread_count.h"
+#include "worker_threads.h"
 
 std::vector<std::uint64_t> lock_bits;
 std::vector<frame_range> kept_series;
@@ -36,24 +40,56 @@ void pack_range(int first, int count, int at)
         bits[at / 64] |= static_cast<std::uint64_t>(is_locked(state.dist[frame])) << (at % 64);
 }
 
+// Below this many frames the table is packed in less time than threads take to wake.
+constexpr int threaded_frames = 1 << 17;
+// Each part of the packing at least this many frames, whole words of flags.
+constexpr int least_part = 1 << 16;
+static_assert(least_part % 64 == 0, "a part is whole words");
+
+// The series as the frame table holds them, and the frames skipped at the start of each.
+std::vector<frame_range> packed_series;
+int packed_skip;
+int pack_parts;
+
+// Packs kept frames from to to - 1, from a whole word on: a part of its own words.
+void pack_kept(int from, int to)
+{
+    for (std::size_t r = 0; r < packed_series.size(); ++r) {
+        int begin = std::max(from, kept_series[r].first);
+        int end = std::min(to, kept_series[r].first + kept_series[r].count);
+        if (begin < end)
+            pack_range(packed_series[r].first + packed_skip + (begin - kept_series[r].first), end - begin, begin);
+    }
+}
+
+void pack_part(int k)
+{
+    int words = (kept_frames + 63) / 64;
+    pack_kept(words * k / pack_parts * 64, std::min(kept_frames, words * (k + 1) / pack_parts * 64));
+}
+
 }  // namespace
 
 int pack_lock_flags()
 {
-    std::vector<frame_range> series = state.series;
-    if (series.empty())
-        series.push_back({0, state.total_points > 0 ? state.total_points : 0});
-    int skip = state.first_frame > 0 ? state.first_frame : 0;
+    packed_series = state.series;
+    if (packed_series.empty())
+        packed_series.push_back({0, state.total_points > 0 ? state.total_points : 0});
+    packed_skip = state.first_frame > 0 ? state.first_frame : 0;
     kept_series.clear();
     kept_frames = 0;
-    for (const frame_range& s : series) {
-        int count = s.count > skip ? s.count - skip : 0;
+    for (const frame_range& s : packed_series) {
+        int count = s.count > packed_skip ? s.count - packed_skip : 0;
         kept_series.push_back({kept_frames, count});
         kept_frames += count;
     }
     lock_bits.assign(static_cast<std::size_t>(kept_frames) / 64 + 1, 0);
-    for (std::size_t r = 0; r < series.size(); ++r)
-        pack_range(series[r].first + skip, kept_series[r].count, kept_series[r].first);
+    // A large table is read at the memory's pace, which several cores reach and one does not.
+    pack_parts = kept_frames < threaded_frames ? 1 : std::min({usable_threads(), most_workers, kept_frames / least_part});
+    if (pack_parts > 1)
+        on_workers(pack_parts, pack_part);
+    else
+        pack_kept(0, kept_frames);
     return locked_frames(lock_bits.data(), kept_frames);
 }
 

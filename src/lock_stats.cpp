@@ -33,6 +33,10 @@ struct bootstrap_frames {
     std::uint64_t reciprocal;  // 2^64 / count rounded up, modulo 2^64: see frame_of
 };
 bootstrap_frames frames;
+// Set where estimate_trajectory() has packed the flags that the next bootstrap draws from:
+// nothing changes the frames or the references between stage 3 and stage 4, and packing 10^6
+// frames again would cost more than the default run's draws.
+bool flags_from_estimate;
 
 #ifdef __GLIBC__
 // Where disp goes on from: the sequence of glibc's never-seeded rand(), computed in blocks
@@ -83,6 +87,7 @@ double halves_apart(const range_estimate& first, const range_estimate& second)
 void estimate_trajectory(bool with_error, bool with_kinetics)
 {
     pack_lock_flags();
+    flags_from_estimate = true;
     const std::uint64_t* bits = lock_bits.data();
     results = {};
     results.halves_apart = NAN;
@@ -178,7 +183,9 @@ void kinetics_report()
 void start_bootstrap()
 {
     // The reader refuses an empty series; should none be read, nothing is drawn.
-    pack_lock_flags();
+    if (!flags_from_estimate)
+        pack_lock_flags();
+    flags_from_estimate = false;
     frames.count = static_cast<std::uint32_t>(kept_frames);
     frames.reciprocal = frames.count > 0 ? UINT64_MAX / frames.count + 1 : 0;
     frames.started = true;

@@ -49,7 +49,8 @@ void kinetics_report();
 
 // Fixes what the bootstrap draws from: the frame count and the lock flags of the frame table
 // under the current references. The draws start again at the first value of the never-seeded
-// rand() sequence. disp(0) calls it, so each bootstrap sees the table as it stands then.
+// rand() sequence. disp(0) calls it, so each bootstrap sees the table as it stands then; the
+// first one after estimate_trajectory() takes the flags that it packed.
 void start_bootstrap();
 // Draws resample resample_no from where the draws stand: the draws of disp(0), disp(1), ... are
 // the values of the never-seeded rand(), in order.

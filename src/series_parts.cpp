@@ -5,8 +5,6 @@
 #include "series_parts.h"
 
 #include <errno.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include "frame_table.h"
 #include "run_state.h"
 #include "series_reader.h"
+#include "worker_threads.h"
 
 namespace {
 
@@ -34,8 +33,7 @@ constexpr int most_ranges = 64;
 // limit of 65536 characters, which this reader leaves to it.
 constexpr long long block = 32LL << 10;
 static_assert(piece_size % block == 0, "a piece is whole blocks");
-// A thread's stack holds a parse and strtod's work, nothing more.
-constexpr std::size_t thread_stack = std::size_t{256} * 1024;
+static_assert(most_ranges <= most_workers, "a range is a worker's part");
 
 bool is_space(char c)
 {
@@ -43,8 +41,6 @@ bool is_space(char c)
 }
 
 text_part parts[most_ranges];
-pthread_t part_threads[most_ranges];
-bool part_started[most_ranges];
 int part_count;
 int file;
 long long file_size;
@@ -57,14 +53,13 @@ std::size_t buffers_bytes;
 void (*part_work)(text_part&);
 
 // Counts the tokens that start in the range, reading it a piece at a time.
-void* read_range(void* arg)
+void read_range(text_part& r)
 {
-    text_part& r = *static_cast<text_part*>(arg);
     r.good = false;
     char* piece = part_buffer(static_cast<int>(&r - parts)) + most_carried;
     char before = ' ';
     if (r.begin > 0 && !read_bytes(&before, r.begin - 1, 1))
-        return nullptr;
+        return;
     // Eight bytes at a time, every byte up to ' ' taken for white space: a control byte is in
     // no number, so a file that holds one fails its parse below and goes to the reader of chunks.
     auto white_of = [](std::uint64_t word) {
@@ -76,7 +71,7 @@ void* read_range(void* arg)
     for (long long at = r.begin; at < r.end; at += static_cast<long long>(piece_size)) {
         auto length = static_cast<std::size_t>(std::min(r.end - at, static_cast<long long>(piece_size)));
         if (!read_bytes(piece, at, length))
-            return nullptr;
+            return;
         for (std::size_t b = 0; b < length; b += static_cast<std::size_t>(block)) {
             std::size_t block_end = std::min(b + static_cast<std::size_t>(block), length);
             std::uint64_t white_seen = 0;
@@ -99,12 +94,12 @@ void* read_range(void* arg)
                 white_before = white;
             }
             if (white_seen == 0 && block_end - b == static_cast<std::size_t>(block))
-                return nullptr;
+                return;
         }
     }
     r.starts = starts;
     r.good = true;
-    return nullptr;
+    return;
 }
 
 // The first byte at or after `at` that is white space, or the file's end; -1 on a read error
@@ -125,9 +120,8 @@ long long next_space(char* into, long long at, long long limit)
 }
 
 // Parses the tokens that start in the range, the last one read to its end in the next range.
-void* parse_range(void* arg)
+void parse_range(text_part& r)
 {
-    text_part& r = *static_cast<text_part*>(arg);
     r.good = false;
     int k = static_cast<int>(&r - parts);
     char* buffer = part_buffer(k);
@@ -135,13 +129,13 @@ void* parse_range(void* arg)
     long long end = r.end;
     char edge = ' ';
     if (begin > 0 && !read_bytes(&edge, begin - 1, 1))
-        return nullptr;
+        return;
     if (!is_space(edge) && (begin = next_space(buffer, begin, end)) < 0)
-        return nullptr;
+        return;
     if (end < file_size && !read_bytes(&edge, end - 1, 1))
-        return nullptr;
+        return;
     if (end < file_size && !is_space(edge) && (end = next_space(buffer, end, file_size)) < 0)
-        return nullptr;
+        return;
     prefault_frames(r.first, r.first + static_cast<int>(r.starts));
     series_parse parse;
     parse.column = file_column;
@@ -150,34 +144,12 @@ void* parse_range(void* arg)
         return parse_series(parse, data, len, at_end);
     });
     r.good = read && parse.bad_line == 0 && !parse.too_many && !parse.table_full && parse.count == r.starts;
-    return nullptr;
+    return;
 }
 
-// Runs the work on every range, the first in the calling thread; a range whose thread can't
-// start is done in the calling thread too.
-void on_every_range(void* (*work)(void*))
+void run_part(int k)
 {
-    pthread_attr_t attributes;
-    bool sized = pthread_attr_init(&attributes) == 0;
-    if (sized)
-        pthread_attr_setstacksize(&attributes, thread_stack);
-    for (int k = 1; k < part_count; ++k)
-        part_started[k] = pthread_create(&part_threads[k], sized ? &attributes : nullptr, work, &parts[k]) == 0;
-    if (sized)
-        pthread_attr_destroy(&attributes);
-    work(&parts[0]);
-    for (int k = 1; k < part_count; ++k) {
-        if (part_started[k])
-            pthread_join(part_threads[k], nullptr);
-        else
-            work(&parts[k]);
-    }
-}
-
-void* run_part(void* arg)
-{
-    part_work(*static_cast<text_part*>(arg));
-    return nullptr;
+    part_work(parts[k]);
 }
 
 // Cuts the file into its parts on threads and makes a buffer for each; returns their count, or
@@ -231,7 +203,7 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
         }
         at += static_cast<long long>(n);
     }
-    on_every_range(read_range);
+    on_every_part(read_range);
     if (!ends_at_size())
         return -1;
     long long values = 0;
@@ -247,7 +219,7 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
     reserve_frames(first + static_cast<int>(values));
     // Asked here, once, so that the threads faulting their frames in only read whether it was.
     expect_frames(first + static_cast<int>(values));
-    on_every_range(parse_range);
+    on_every_part(parse_range);
     for (int k = 0; k < count; ++k)
         if (!parts[k].good)
             return -1;
@@ -322,5 +294,5 @@ void release_buffers()
 void on_every_part(void (*work)(text_part&))
 {
     part_work = work;
-    on_every_range(run_part);
+    on_workers(part_count, run_part);
 }

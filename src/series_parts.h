@@ -44,7 +44,8 @@ bool parse_in_pieces(int k, long long begin, long long end,
                      const std::function<std::size_t(const char* data, std::size_t len, bool at_end)>& parse);
 // Whether the file split last ends at its size still: bytes past it would be read by no part.
 bool ends_at_size();
-// Runs the work on every part of the file split last, each on a thread of its own.
+// Runs the work on every part of the file split last, each on a thread of its own (the calling
+// one and kept ones).
 void on_every_part(void (*work)(text_part&));
 // Gives back the buffers of the file split last.
 void release_buffers();

@@ -1,0 +1,141 @@
+// The kept threads wait for the next call on a futex: a call wakes them with one system call
+// and each is back at work in microseconds, where starting a thread costs tens of them.
+#include "worker_threads.h"
+
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// A thread's stack holds a parse and strtod's work, nothing more.
+constexpr std::size_t worker_stack = std::size_t{256} * 1024;
+// How long a thread looks for the next call before it sleeps: the phases of one file's reading
+// follow each other closely, and a wake-up from sleep costs more than a few microseconds of
+// looking.
+constexpr int spins_before_sleep = 4000;
+
+static_assert(std::atomic<int>::is_always_lock_free && sizeof(std::atomic<int>) == sizeof(int),
+              "a futex word is a plain int");
+
+// Incremented by every call; the threads wait on it.
+std::atomic<int> generation;
+// The kept threads that have not yet done with the current call; the caller waits on it. Every
+// kept thread counts, with a part or without, so that none can still be looking at a call
+// when the next one is set up.
+std::atomic<int> pending;
+// The current call, written before `generation` moves on.
+void (*current_work)(int);
+int current_count;
+int started;  // threads kept: those of parts 1 to started
+
+void futex_wait(std::atomic<int>& word, int value)
+{
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void futex_wake(std::atomic<int>& word, int count)
+{
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+void pause_briefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Waits until `word` holds something other than `value`, and returns that.
+int wait_for_change(std::atomic<int>& word, int value)
+{
+    for (int spin = 0; spin < spins_before_sleep; ++spin) {
+        int now = word.load(std::memory_order_acquire);
+        if (now != value)
+            return now;
+        pause_briefly();
+    }
+    int now;
+    while ((now = word.load(std::memory_order_acquire)) == value)
+        futex_wait(word, value);
+    return now;
+}
+
+struct start {
+    int part;
+    int seen;  // the generation before the call that started the thread
+};
+start starts[most_workers];
+
+void* keep_working(void* arg)
+{
+    const start& from = *static_cast<start*>(arg);
+    int part = from.part;
+    int seen = from.seen;
+    for (;;) {
+        seen = wait_for_change(generation, seen);
+        if (part < current_count)
+            current_work(part);
+        if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            futex_wake(pending, 1);
+    }
+    return nullptr;
+}
+
+// A child of fork() has only the thread that forked: the kept ones are the parent's.
+void forget_threads()
+{
+    started = 0;
+}
+
+}  // namespace
+
+void on_workers(int count, void (*work)(int part))
+{
+    if (count > most_workers)
+        count = most_workers;
+    current_work = work;
+    current_count = count;
+    pending.store(started, std::memory_order_relaxed);
+    int before = generation.load(std::memory_order_relaxed);
+    generation.store(before + 1, std::memory_order_release);
+    if (started > 0)
+        futex_wake(generation, INT_MAX);
+
+    // Threads for the parts beyond those kept so far; each takes this call as its first.
+    int unstarted = count;
+    if (started < count - 1) {
+        static const bool forgets_in_child = pthread_atfork(nullptr, nullptr, forget_threads) == 0;
+        static_cast<void>(forgets_in_child);
+        pthread_attr_t attributes;
+        bool sized = pthread_attr_init(&attributes) == 0;
+        if (sized)
+            pthread_attr_setstacksize(&attributes, worker_stack);
+        for (int part = started + 1; part < count; ++part) {
+            starts[part] = {part, before};
+            pending.fetch_add(1, std::memory_order_relaxed);
+            pthread_t thread;
+            if (pthread_create(&thread, sized ? &attributes : nullptr, keep_working, &starts[part]) != 0) {
+                pending.fetch_sub(1, std::memory_order_relaxed);
+                unstarted = part;
+                break;
+            }
+            pthread_detach(thread);
+            started = part;
+        }
+        if (sized)
+            pthread_attr_destroy(&attributes);
+    }
+    work(0);
+    for (int part = unstarted; part < count; ++part)
+        work(part);
+    int left;
+    while ((left = pending.load(std::memory_order_acquire)) != 0)
+        wait_for_change(pending, left);
+}

@@ -1,0 +1,11 @@
+// Threads kept for work that is cut in parts: started when first needed, then parked between
+// calls, so that each of the phases of reading a large file costs a wake-up, not thread starts.
+#pragma once
+
+// The most parts a call may have.
+inline constexpr int most_workers = 64;
+
+// Runs work(k) for every k from 0 to count - 1 at once and returns when all are done: part 0 in
+// the calling thread, the others on kept threads. A part whose thread can't be started is done
+// in the calling thread after part 0. One call at a time: `work` must not call it.
+void on_workers(int count, void (*work)(int part));
