@@ -16,11 +16,6 @@ namespace {
 
 // A thread's stack holds a parse and strtod's work, nothing more.
 constexpr std::size_t worker_stack = std::size_t{256} * 1024;
-// How long a thread looks for the next call before it sleeps: the phases of one file's reading
-// follow each other closely, and a wake-up from sleep costs more than a few microseconds of
-// looking.
-constexpr int spins_before_sleep = 4000;
-
 static_assert(std::atomic<int>::is_always_lock_free && sizeof(std::atomic<int>) == sizeof(int),
               "a futex word is a plain int");
 
@@ -45,22 +40,10 @@ void futex_wake(std::atomic<int>& word, int count)
     syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
-void pause_briefly()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Waits until `word` holds something other than `value`, and returns that.
+// Waits until `word` holds something other than `value`, and returns that. Looking for a while
+// before sleeping gains nothing measurable: the phases of a file's reading are far apart enough.
 int wait_for_change(std::atomic<int>& word, int value)
 {
-    for (int spin = 0; spin < spins_before_sleep; ++spin) {
-        int now = word.load(std::memory_order_acquire);
-        if (now != value)
-            return now;
-        pause_briefly();
-    }
     int now;
     while ((now = word.load(std::memory_order_acquire)) == value)
         futex_wait(word, value);
