@@ -81,6 +81,8 @@ void forget_threads()
 
 void on_workers(int count, void (*work)(int part))
 {
+    if (count <= 0)
+        return;
     if (count > most_workers)
         count = most_workers;
     current_work = work;

@@ -5,7 +5,11 @@
 #   start_failure:  1024 threads asked for under an address-space limit that holds the program
 #                   but not their stacks, so that some pthread_create calls fail; status 77 (skip)
 #                   where the program can't run under such a limit at all (sanitizer builds)
-# usage: threads.sh PROGRAM same_counts|start_failure
+#   reading_start_failure: a pair large enough to be read and packed on threads, read while
+#                   every thread start after the second fails (strace makes clone and clone3
+#                   fail with EAGAIN), gives the report of a run whose threads all start; status
+#                   77 where strace is missing or can't trace here
+# usage: threads.sh PROGRAM same_counts|start_failure|reading_start_failure
 set -u
 program=$1
 mode=$2
@@ -40,6 +44,31 @@ same() {
         failed=1
     fi
 }
+
+if [ "$mode" = reading_start_failure ]; then
+    if ! command -v strace >/dev/null 2>&1 || ! strace -o /dev/null true 2>/dev/null; then
+        echo "strace is missing or can't trace a process here"
+        exit 77
+    fi
+    # 300000 frames, about 1.8 MB a file, locked in runs.
+    awk 'BEGIN { for (i = 0; i < 300000; ++i) { print (int(i / 7) % 3 ? "9.500" : "8.250") > "cc.dat"; print (i % 5 ? "2.125" : "3.750") > "no.dat" } }'
+    "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >started.out 2>&1 || { echo "FAIL: the run ended with status $?"; exit 1; }
+    strace -f -o trace -e trace=clone,clone3 -e inject=clone,clone3:error=EAGAIN:when=3+ \
+        "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >failed.out 2>&1
+    status=$?
+    if ! grep -q 'EAGAIN' trace; then
+        echo "FAIL: no thread start failed"
+        exit 1
+    fi
+    if [ "$status" -ne 0 ] || ! cmp -s started.out failed.out; then
+        echo "FAIL: status $status, or the report differs from that of a run whose threads start"
+        diff started.out failed.out | head -5
+        exit 1
+    fi
+    grep -q '^Ionic lock exists: ' started.out || { echo "FAIL: no report"; cat started.out; exit 1; }
+    echo "threads ($mode): the report of a run whose threads start"
+    exit 0
+fi
 
 run one 1 || { echo "FAIL: the run on one thread ended with status $?"; exit 1; }
 [ "$(wc -l <one.distr)" -eq 5000 ] || { echo "FAIL: one thread wrote $(wc -l <one.distr) counts"; exit 1; }
