@@ -53,7 +53,8 @@ if [ "$mode" = reading_start_failure ]; then
     # 300000 frames, about 1.8 MB a file, locked in runs.
     awk 'BEGIN { for (i = 0; i < 300000; ++i) { print (int(i / 7) % 3 ? "9.500" : "8.250") > "cc.dat"; print (i % 5 ? "2.125" : "3.750") > "no.dat" } }'
     "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >started.out 2>&1 || { echo "FAIL: the run ended with status $?"; exit 1; }
-    strace -f -o trace -e trace=clone,clone3 -e inject=clone,clone3:error=EAGAIN:when=3+ \
+    # LeakSanitizer can't work under ptrace; the other checks of a sanitizer build still run.
+    ASAN_OPTIONS=detect_leaks=0 strace -f -o trace -e trace=clone,clone3 -e inject=clone,clone3:error=EAGAIN:when=3+ \
         "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >failed.out 2>&1
     status=$?
     if ! grep -q 'EAGAIN' trace; then
