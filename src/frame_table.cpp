@@ -69,6 +69,10 @@ void reserve_frames(int frames)
         std::size_t limit = round_to_pages(static_cast<std::size_t>(max_frames) * frame_size);
         if (bytes > limit)
             bytes = limit;
+        // Past one huge page the table ends on a huge page's boundary too, so that its last
+        // frames are not faulted in 4 KiB at a time.
+        if (bytes > huge_page_size)
+            bytes = (bytes + huge_page_size - 1) / huge_page_size * huge_page_size;
         void* grown = table == nullptr ? map_table(bytes) : mremap(table, table_bytes, bytes, MREMAP_MAYMOVE);
         if (grown == MAP_FAILED)
             out_of_memory();
