@@ -4,12 +4,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "out_of_memory.h"
 #include "run_state.h"
+#include "worker_threads.h"
 
 namespace {
 
@@ -121,6 +123,40 @@ void prefault_frames(int from, int to)
 #endif
     while (extends && faulted < to && !faulted_to.compare_exchange_weak(faulted, to, std::memory_order_relaxed)) {
     }
+}
+
+namespace {
+
+// Threads that fault in huge pages at once wait on each other for the memory: 16 MB take 15
+// threads longer than 8, each its own huge pages.
+constexpr int faulting_threads = 8;
+int shared_from;
+int shared_to;
+int sharing_threads;
+
+void fault_share(int k)
+{
+    auto frames_a_page = static_cast<long long>(huge_page_size / frame_size);
+    long long pages = (static_cast<long long>(shared_to) + frames_a_page - 1) / frames_a_page;
+    long long from = std::max<long long>(pages * k / sharing_threads * frames_a_page, shared_from);
+    long long to = std::min<long long>(pages * (k + 1) / sharing_threads * frames_a_page, shared_to);
+    if (from < to)
+        prefault_frames(static_cast<int>(from), static_cast<int>(to));
+}
+
+}  // namespace
+
+void prefault_frames_on_threads(int from, int to, int threads)
+{
+    expect_frames(to);
+    shared_from = from;
+    shared_to = to;
+    sharing_threads = std::max(1, std::min(threads, faulting_threads));
+    on_workers(sharing_threads, fault_share);
+    // All are faulted in now: where they join the frames faulted before, so does the mark.
+    int faulted = faulted_to.load(std::memory_order_relaxed);
+    if (from <= faulted && faulted < to)
+        faulted_to.store(to, std::memory_order_relaxed);
 }
 
 int reserved_frames()

@@ -16,5 +16,10 @@ void expect_frames(int frames);
 // from frame 0 on by calls that each start within those before are not faulted in again.
 void prefault_frames(int from, int to);
 
+// The same on up to `threads` threads, the calling one among them, each whole huge pages, where
+// the system gives them. The first's frames from `from` on count as faulted, as they would
+// for prefault_frames.
+void prefault_frames_on_threads(int from, int to, int threads);
+
 // The frames state.dist holds now.
 int reserved_frames();

@@ -136,7 +136,6 @@ void parse_range(text_part& r)
         return;
     if (end < file_size && !is_space(edge) && (end = next_space(buffer, end, file_size)) < 0)
         return;
-    prefault_frames(r.first, r.first + static_cast<int>(r.starts));
     series_parse parse;
     parse.column = file_column;
     parse.first = r.first;
@@ -217,8 +216,7 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
         return -1;
 
     reserve_frames(first + static_cast<int>(values));
-    // Asked here, once, so that the threads faulting their frames in only read whether it was.
-    expect_frames(first + static_cast<int>(values));
+    prefault_frames_on_threads(first, first + static_cast<int>(values), count);
     on_every_part(parse_range);
     for (int k = 0; k < count; ++k)
         if (!parts[k].good)

@@ -114,7 +114,6 @@ void parse_part(text_part& part)
     parse.part_first = k == 0 ? 0 : part.first;
     parse.count = part.first;
     parse.regular = !keep_times;
-    prefault_frames(start.first + part.first, start.first + part.first + static_cast<int>(part.starts));
     bool read = parse_in_pieces(static_cast<int>(k), part.begin, part.end, [&](const char* data, std::size_t len, bool at_end) {
         return parse_table(parse, data, len, at_end);
     });
@@ -182,7 +181,7 @@ int read_table_in_parts(int fd, long long size, int column, int first, series_fa
         return -1;
 
     reserve_frames(first + static_cast<int>(frames));
-    expect_frames(first + static_cast<int>(frames));
+    prefault_frames_on_threads(first, first + static_cast<int>(frames), count);
     keep_times = false;
     on_every_part(parse_part);
     int irregular = 0;
