@@ -5,6 +5,9 @@
 #include "series_parts.h"
 
 #include <errno.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -76,6 +79,28 @@ void read_range(text_part& r)
             std::size_t block_end = std::min(b + static_cast<std::size_t>(block), length);
             std::uint64_t white_seen = 0;
             std::size_t i = b;
+#ifdef __SSE2__
+            // Sixteen bytes at a time where the vectors are there: a byte's count of starts, 0 or
+            // 1, is added up in its lane, and the lanes summed before any can pass 255.
+            const __m128i space = _mm_set1_epi8(' ');
+            __m128i before_lane = _mm_cvtsi32_si128(white_before != 0 ? 0xff : 0);
+            __m128i seen = _mm_setzero_si128();
+            while (i + 16 <= block_end) {
+                __m128i lanes = _mm_setzero_si128();
+                for (int step = 0; step < 255 && i + 16 <= block_end; ++step, i += 16) {
+                    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
+                    __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(x, space), x);
+                    __m128i white_behind = _mm_or_si128(_mm_slli_si128(white, 1), before_lane);
+                    lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(white, white_behind));
+                    seen = _mm_or_si128(seen, white);
+                    before_lane = _mm_srli_si128(white, 15);
+                }
+                __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+                starts += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+            }
+            white_before = static_cast<std::uint64_t>(_mm_cvtsi128_si32(before_lane) != 0);
+            white_seen = static_cast<std::uint64_t>(_mm_movemask_epi8(seen));
+#endif
             for (; i + 8 <= block_end; i += 8) {
                 std::uint64_t word;
                 std::memcpy(&word, piece + i, sizeof word);
