@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -29,14 +30,17 @@ constexpr long long threaded_size = 1LL << 20;
 // Above this a file is read in chunks, whatever it holds: 64 bytes for each of the most values
 // a file may hold.
 constexpr long long most_threaded_size = 64LL * max_series_values;
-constexpr long long least_range = 256LL << 10;
-constexpr int most_ranges = 64;
+// Ranges are handed out to the threads one at a time, several to a thread: a thread that runs
+// slower, or starts later, takes fewer of them, and a file of a few MiB still has a range for
+// every thread.
+constexpr long long least_range = 64LL << 10;
+constexpr int ranges_per_thread = 4;
+constexpr int most_ranges = most_parts;
 // Ranges are whole blocks. A token of 2 * block - 1 bytes or more covers a whole block, so a
 // file whose every whole block holds white space has no token near the reader of chunks'
 // limit of 65536 characters, which this reader leaves to it.
 constexpr long long block = 32LL << 10;
 static_assert(piece_size % block == 0, "a piece is whole blocks");
-static_assert(most_ranges <= most_workers, "a range is a worker's part");
 
 bool is_space(char c)
 {
@@ -45,10 +49,14 @@ bool is_space(char c)
 
 text_part parts[most_ranges];
 int part_count;
+int thread_count;  // the threads that take the parts, each with a buffer of its own
+std::atomic<int> next_part;
+// The buffer of the thread that runs this: the calling thread's is the first.
+thread_local int buffer_slot;
 int file;
 long long file_size;
 int file_column;
-// A buffer for each part: room for what one piece leaves over, the piece, and the byte after it.
+// A buffer for each thread: room for what one piece leaves over, the piece, and the byte after it.
 // What is left over is moved to just before the piece, so that a short token costs one page.
 constexpr std::size_t buffer_stride = most_carried + piece_size + 4096;
 char* buffers;
@@ -59,7 +67,7 @@ void (*part_work)(text_part&);
 void read_range(text_part& r)
 {
     r.good = false;
-    char* piece = part_buffer(static_cast<int>(&r - parts)) + most_carried;
+    char* piece = part_buffer() + most_carried;
     char before = ' ';
     if (r.begin > 0 && !read_bytes(&before, r.begin - 1, 1))
         return;
@@ -148,8 +156,7 @@ long long next_space(char* into, long long at, long long limit)
 void parse_range(text_part& r)
 {
     r.good = false;
-    int k = static_cast<int>(&r - parts);
-    char* buffer = part_buffer(k);
+    char* buffer = part_buffer();
     long long begin = r.begin;
     long long end = r.end;
     char edge = ' ';
@@ -164,16 +171,19 @@ void parse_range(text_part& r)
     series_parse parse;
     parse.column = file_column;
     parse.first = r.first;
-    bool read = parse_in_pieces(k, begin, end, [&](const char* data, std::size_t len, bool at_end) {
+    bool read = parse_in_pieces(begin, end, [&](const char* data, std::size_t len, bool at_end) {
         return parse_series(parse, data, len, at_end);
     });
     r.good = read && parse.bad_line == 0 && !parse.too_many && !parse.table_full && parse.count == r.starts;
     return;
 }
 
-void run_part(int k)
+void take_parts(int thread)
 {
-    part_work(parts[k]);
+    buffer_slot = thread;
+    for (int k; (k = next_part.fetch_add(1, std::memory_order_relaxed)) < part_count;)
+        part_work(parts[k]);
+    buffer_slot = 0;
 }
 
 // Cuts the file into its parts on threads and makes a buffer for each; returns their count, or
@@ -184,11 +194,13 @@ int split(int fd, long long size, int threads)
         return 0;
     if (threads == 0)
         threads = usable_threads();
-    int count = static_cast<int>(std::min<long long>({threads, most_ranges, size / least_range}));
-    if (count < 2)
+    long long ranges = static_cast<long long>(threads) * ranges_per_thread;
+    int count = static_cast<int>(std::min<long long>({ranges, most_ranges, size / least_range}));
+    int takers = std::min({threads, count, most_workers});
+    if (takers < 2)
         return 0;
     release_buffers();
-    std::size_t bytes = buffer_stride * static_cast<std::size_t>(count);
+    std::size_t bytes = buffer_stride * static_cast<std::size_t>(takers);
     void* made = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (made == MAP_FAILED)
         return 0;
@@ -197,6 +209,7 @@ int split(int fd, long long size, int threads)
     file = fd;
     file_size = size;
     part_count = count;
+    thread_count = takers;
     for (int k = 0; k < count; ++k) {
         parts[k] = text_part{};
         parts[k].begin = k == 0 ? 0 : size * k / count / block * block;
@@ -214,7 +227,7 @@ int read_in_parts(int fd, long long size, int column, int first, int threads)
         return -1;
     file_column = column;
     // A table of columns, its first line a comment or a directive, is no plain series.
-    char* bytes = part_buffer(0);
+    char* bytes = part_buffer();
     for (long long at = 0; at < size;) {
         auto n = static_cast<std::size_t>(std::min(size - at, static_cast<long long>(4096)));
         if (!read_bytes(bytes, at, n))
@@ -256,9 +269,9 @@ int split_in_parts(int fd, long long size, int threads, text_part*& split_parts)
     return count;
 }
 
-char* part_buffer(int k)
+char* part_buffer()
 {
-    return buffers + buffer_stride * static_cast<std::size_t>(k);
+    return buffers + buffer_stride * static_cast<std::size_t>(buffer_slot);
 }
 
 bool read_bytes(char* into, long long at, std::size_t count)
@@ -276,10 +289,10 @@ bool read_bytes(char* into, long long at, std::size_t count)
     return true;
 }
 
-bool parse_in_pieces(int k, long long begin, long long end,
+bool parse_in_pieces(long long begin, long long end,
                      const std::function<std::size_t(const char*, std::size_t, bool)>& parse)
 {
-    char* piece = part_buffer(k) + most_carried;
+    char* piece = part_buffer() + most_carried;
     std::size_t kept = 0;
     for (long long at = begin;;) {
         auto n = static_cast<std::size_t>(std::min(end - at, static_cast<long long>(piece_size)));
@@ -317,5 +330,6 @@ void release_buffers()
 void on_every_part(void (*work)(text_part&))
 {
     part_work = work;
-    on_workers(part_count, run_part);
+    next_part.store(0, std::memory_order_relaxed);
+    on_workers(thread_count, take_parts);
 }

@@ -21,31 +21,37 @@ struct text_part {
     bool good = false;
 };
 
-// A part is read a piece at a time into a buffer of its own, so that a file costs no more than
+// The most parts a file is cut into.
+inline constexpr int most_parts = 64;
+
+// A part is read a piece at a time into its thread's buffer, so that a file costs no more than
 // its frames; what a piece cuts, a token or a line, goes on into the next. No token or line
 // that the threads take is as long as most_carried.
 inline constexpr std::size_t piece_size = std::size_t{64} << 10;
 inline constexpr std::size_t most_carried = std::size_t{64} << 10;
 
 // Cuts the regular file `fd` of `size` bytes into parts, of whole blocks, in order, for up to
-// `threads` threads (0 is usable_threads()), and makes their buffers. Returns their count, or 0
-// where the file is too small to pay for threads or too large for them. Nothing is read.
+// `threads` threads (0 is usable_threads()), several parts to a thread, and makes the threads'
+// buffers. Returns the parts' count, or 0 where the file is too small to pay for threads or too
+// large for them. Nothing is read.
 int split_in_parts(int fd, long long size, int threads, text_part*& parts);
-// Part k's buffer: most_carried bytes, then piece_size and one more.
-char* part_buffer(int k);
+// The buffer of the thread that calls it, within the work of on_every_part, or the calling
+// thread's outside it: most_carried bytes, then piece_size and one more.
+char* part_buffer();
 // Reads bytes [at, at + count) of the file split last, without moving its offset; false on a
 // read error or where it ends before them.
 bool read_bytes(char* into, long long at, std::size_t count);
-// Offers bytes [begin, end) of the file split last to `parse`, a piece at a time through part
-// k's buffer, as the reader of chunks offers its chunks: what `parse` leaves unconsumed comes
-// again with the piece that follows, and the last call is told it is at the end. data[len] is
-// '\0'. Returns false on a read error, or where more than most_carried bytes are left over.
-bool parse_in_pieces(int k, long long begin, long long end,
+// Offers bytes [begin, end) of the file split last to `parse`, a piece at a time through the
+// calling thread's buffer, as the reader of chunks offers its chunks: what `parse` leaves
+// unconsumed comes again with the piece that follows, and the last call is told it is at the
+// end. data[len] is '\0'. Returns false on a read error, or where more than most_carried bytes
+// are left over.
+bool parse_in_pieces(long long begin, long long end,
                      const std::function<std::size_t(const char* data, std::size_t len, bool at_end)>& parse);
 // Whether the file split last ends at its size still: bytes past it would be read by no part.
 bool ends_at_size();
-// Runs the work on every part of the file split last, each on a thread of its own (the calling
-// one and kept ones).
+// Runs the work on every part of the file split last, on threads (the calling one and kept
+// ones) that each take the next part left until none is.
 void on_every_part(void (*work)(text_part&));
 // Gives back the buffers of the file split last.
 void release_buffers();

@@ -21,7 +21,6 @@ namespace {
 constexpr long long first_chunk = 64LL << 10;
 // A line this long may hold a token longer than that reader takes, or a header line it skips.
 constexpr long long longest_line = 32LL << 10;
-constexpr int most_parts = 64;
 
 bool is_blank(char c)
 {
@@ -61,7 +60,7 @@ void count_lines(text_part& part)
 {
     part.good = false;
     auto k = static_cast<int>(&part - parts);
-    char* piece = part_buffer(k) + most_carried;
+    char* piece = part_buffer() + most_carried;
     long long begin = k == 0 ? lead : line_end_after(piece, block_begin[k] - 1);
     long long end = k + 1 == part_count ? file_size : line_end_after(piece, block_begin[k + 1] - 1);
     if (begin < 0 || end < begin)
@@ -114,7 +113,7 @@ void parse_part(text_part& part)
     parse.part_first = k == 0 ? 0 : part.first;
     parse.count = part.first;
     parse.regular = !keep_times;
-    bool read = parse_in_pieces(static_cast<int>(k), part.begin, part.end, [&](const char* data, std::size_t len, bool at_end) {
+    bool read = parse_in_pieces(part.begin, part.end, [&](const char* data, std::size_t len, bool at_end) {
         return parse_table(parse, data, len, at_end);
     });
     part.good = read && !parse.refused() && parse.count == part.first + part.starts;
@@ -138,7 +137,7 @@ int read_table_in_parts(int fd, long long size, int column, int first, series_fa
 
     // The end of the second data line.
     static_assert(first_chunk < most_carried + piece_size, "the first chunk fits a part's buffer");
-    char* first_bytes = part_buffer(0);
+    char* first_bytes = part_buffer();
     auto first_bytes_size = static_cast<std::size_t>(std::min(size, first_chunk));
     if (!read_bytes(first_bytes, 0, first_bytes_size))
         return -1;

@@ -390,9 +390,31 @@ TEST_F(series_reader, a_large_file_read_in_ranges_on_threads_gives_strtods_value
     }
 }
 
+// Where range k of a file of `size` bytes split for `threads` threads begins: the split reads
+// nothing, so any file serves.
+std::size_t range_start(std::size_t size, int threads, int k)
+{
+    int fd = open("/dev/null", O_RDONLY);
+    text_part* split = nullptr;
+    int count = split_in_parts(fd, static_cast<long long>(size), threads, split);
+    std::size_t start = k < count ? static_cast<std::size_t>(split[k].begin) : 0;
+    release_buffers();
+    close(fd);
+    return start;
+}
+
+// Whether a range of that split begins at byte `at`.
+bool is_cut(std::size_t size, int threads, std::size_t at)
+{
+    for (int k = 1; k < most_parts; ++k)
+        if (range_start(size, threads, k) == at)
+            return true;
+    return false;
+}
+
 // A range is read in pieces of 64 KiB from its start: a long value across the end of a piece is
-// read whole, and so is one across the end of a range that is also the end of a piece (two
-// ranges of 2 MiB cut at 1 MiB), which the first range reads on past its end.
+// read whole, and so is one across the end of a range that is also the end of a piece (a file of
+// 2 MiB cut at 1 MiB among others), which the range before reads on past its end.
 TEST_F(series_reader, a_value_across_a_piece_or_a_range_end_read_in_ranges_is_read_whole)
 {
     const std::string token = "-1234.5678901234567890123e-3";
@@ -409,6 +431,9 @@ TEST_F(series_reader, a_value_across_a_piece_or_a_range_end_read_in_ranges_is_re
                 text += "0.25\n";
             text.append((std::size_t{2} << 20) - text.size(), '\n');
             std::size_t values = (cut - before - 1) / 5 + 1 + (text.size() - at) / 5;
+            if (cut == std::size_t{1} << 20) {
+                ASSERT_TRUE(is_cut(text.size(), 2, cut));
+            }
             ASSERT_EQ(read_file_in_parts(text, 0, 2), static_cast<int>(values));
             std::size_t i = (cut - before - 1) / 5;
             EXPECT_EQ(bits_of(state.dist[i - 1][1]), bits_of(4.75));
@@ -420,19 +445,21 @@ TEST_F(series_reader, a_value_across_a_piece_or_a_range_end_read_in_ranges_is_re
 
 // Anything the reader of chunks has a message for is left to it, so that the message, its line
 // and which of two faults comes first are its own: a fault near the start, at the start of a
-// range (ranges are whole blocks of 32 KiB), and at the end.
+// range and just before it, and at the end.
 TEST_F(series_reader, a_large_file_with_anything_to_report_is_left_to_the_reader_of_chunks)
 {
     std::vector<double> values;
     const std::string good = large_series(values);
     ASSERT_GT(read_file_in_parts(good, 0, 4), 0);
+    const std::size_t second = range_start(good.size(), 4, 1);
+    ASSERT_GT(second, std::size_t{2});
     const std::string faults[] = {
         "1.5abc", "x", "\x01", "4.5\x01", std::string("2\0" "5", 3), std::string(1, '\0'),
         "1." + std::string(70000, '0'),  // a number, but longer than a chunk holds
         "# distance", "@ title",          // tables of columns begin so
     };
     for (const std::string& fault : faults) {
-        for (std::size_t at : {std::size_t{0}, std::size_t{10}, std::size_t{256} << 10, (std::size_t{256} << 10) - 2, good.size()}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{10}, second, second - 2, good.size()}) {
             SCOPED_TRACE("fault " + std::to_string(fault.size()) + " bytes long at " + std::to_string(at));
             std::string text = good;
             text.insert(std::min(at, text.size()), "\n" + fault + "\n");
