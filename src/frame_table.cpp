@@ -134,12 +134,23 @@ int shared_from;
 int shared_to;
 int sharing_threads;
 
+// The first frame at or after address `at` of the table.
+long long frame_at(std::uintptr_t at)
+{
+    auto base = reinterpret_cast<std::uintptr_t>(table);
+    return at <= base ? 0 : static_cast<long long>((at - base + frame_size - 1) / frame_size);
+}
+
+// Share k of the huge pages that hold the frames, by their addresses: the table may have moved
+// off a huge page's boundary as it grew.
 void fault_share(int k)
 {
-    auto frames_a_page = static_cast<long long>(huge_page_size / frame_size);
-    long long pages = (static_cast<long long>(shared_to) + frames_a_page - 1) / frames_a_page;
-    long long from = std::max<long long>(pages * k / sharing_threads * frames_a_page, shared_from);
-    long long to = std::min<long long>(pages * (k + 1) / sharing_threads * frames_a_page, shared_to);
+    auto address = [](int frame) { return reinterpret_cast<std::uintptr_t>(&state.dist[frame]); };
+    std::uintptr_t first_page = address(shared_from) / huge_page_size;
+    std::uintptr_t pages = (address(shared_to) + huge_page_size - 1) / huge_page_size - first_page;
+    auto share = [&](int j) { return frame_at((first_page + pages * static_cast<unsigned>(j) / static_cast<unsigned>(sharing_threads)) * huge_page_size); };
+    long long from = std::max<long long>(share(k), shared_from);
+    long long to = std::min<long long>(share(k + 1), shared_to);
     if (from < to)
         prefault_frames(static_cast<int>(from), static_cast<int>(to));
 }
