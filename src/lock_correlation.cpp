@@ -24,6 +24,7 @@
 #include "lock_stats.h"
 #include "run_state.h"
 #include "thread_count.h"
+#include "worker_threads.h"
 
 namespace {
 
@@ -200,44 +201,128 @@ struct avx512_lanes {
 // + (N − t)·L², and 2·C_t·(1 − t/N) = 2·D_t / (N·L·(N − L)): the sum runs in integers, and the
 // one division at the end is the only rounding. pymbar sums in floating point and so drifts in
 // the last digits; the lag where the sum stops is the same wherever C_t is not within rounding of 0.
+struct lag_block {
+    wide sum;      // Σ D_t over the block's lags before the first that stops the sum
+    bool stopped;  // a lag above 3 with D_t <= 0 was met
+};
+
+// The lags from `from` (1 or more) to to - 1 of frames whose `locked` frames are locked. Being
+// integers, blocks summed in any order give the sum of one pass.
 template <class kernel>
-[[gnu::always_inline]] inline double inefficiency_in_lanes(const std::uint64_t* bits, int frames)
+[[gnu::always_inline]] inline lag_block lags_in_lanes(const std::uint64_t* bits, int frames, wide locked, int from,
+                                                      int to)
 {
     const wide n = frames;
     const int words = (frames + 63) / 64;
-    const wide locked = locked_frames(bits, frames);
-    if (locked == 0 || locked == n)
-        return NAN;
-    wide before = 0;      // S_t
-    wide head = locked;   // S_{N-t}
-    wide sum = 0;         // Σ D_t
-    for (int t = 1; t < frames - 1; ++t) {
+    // S_t and S_{N-t} as they stand before lag `from`.
+    wide before = locked_frames(bits, frame_range{0, from - 1});
+    wide head = locked - locked_frames(bits, frame_range{frames - from + 1, from - 1});
+    lag_block block{0, false};
+    for (int t = from; t < to; ++t) {
         before += frame_locked(bits, static_cast<std::uint32_t>(t - 1));
         head -= frame_locked(bits, static_cast<std::uint32_t>(frames - t));
         wide d = n * n * kernel::pairs(bits, words, t) - n * locked * (head + locked - before)
                  + (n - t) * locked * locked;
-        if (d <= 0 && t > 3)
+        if (d <= 0 && t > 3) {
+            block.stopped = true;
             break;
-        sum += d;
+        }
+        block.sum += d;
     }
-    const wide scale = n * locked * (n - locked);
-    double g = static_cast<double>(scale + 2 * sum) / static_cast<double>(scale);
-    return g > 1.0 ? g : 1.0;
+    return block;
+}
+
+using lags_function = lag_block (*)(const std::uint64_t* bits, int frames, wide locked, int from, int to);
+
+lag_block lags_baseline(const std::uint64_t* bits, int frames, wide locked, int from, int to)
+{
+    return lags_in_lanes<lanes_of<two_words>>(bits, frames, locked, from, to);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Where the processor has AVX2 the same sums run four words a step, in about half the time.
-[[gnu::target("avx2")]] double inefficiency_avx2(const std::uint64_t* bits, int frames)
+[[gnu::target("avx2")]] lag_block lags_avx2(const std::uint64_t* bits, int frames, wide locked, int from, int to)
 {
-    return inefficiency_in_lanes<lanes_of<four_words>>(bits, frames);
+    return lags_in_lanes<lanes_of<four_words>>(bits, frames, locked, from, to);
 }
 
 // Where it has AVX-512's popcount, eight words a step, in about a third of the time of AVX2.
-[[gnu::target(IONLOCK_AVX512)]] double inefficiency_avx512(const std::uint64_t* bits, int frames)
+[[gnu::target(IONLOCK_AVX512)]] lag_block lags_avx512(const std::uint64_t* bits, int frames, wide locked, int from,
+                                                      int to)
 {
-    return inefficiency_in_lanes<avx512_lanes>(bits, frames);
+    return lags_in_lanes<avx512_lanes>(bits, frames, locked, from, to);
 }
 #endif
+
+// From this many frames on, the lags are taken in blocks by the kept threads: a lag of 10^6
+// frames takes some microseconds, and the sum may run over thousands of them.
+constexpr int threaded_lag_frames = 1 << 17;
+// The blocks of a round: the threads take them one at a time, and a round ends the sum where a
+// block of it stops; a block beyond the stop is work thrown away, a round at most.
+constexpr int most_round_blocks = 2 * most_workers;
+
+struct lag_rounds {
+    lags_function lags;
+    const std::uint64_t* bits;
+    int frames;
+    wide locked;
+    int block_lags;  // lags a block
+    int first_lag;   // of the round's first block
+    int blocks;      // of the round
+    std::atomic<int> next;
+    lag_block found[most_round_blocks];
+};
+lag_rounds round_work;
+
+void take_lag_blocks(int)
+{
+    lag_rounds& r = round_work;
+    for (int b = r.next.fetch_add(1); b < r.blocks; b = r.next.fetch_add(1)) {
+        int from = r.first_lag + b * r.block_lags;
+        r.found[b] = r.lags(r.bits, r.frames, r.locked, from, std::min(from + r.block_lags, r.frames - 1));
+    }
+}
+
+// Σ D_t up to the lag that stops it, on the kept threads for a long series.
+wide lag_sum(lags_function lags, const std::uint64_t* bits, int frames, wide locked)
+{
+    int threads = std::min(usable_threads(), most_workers);
+    if (frames < threaded_lag_frames || threads < 2)
+        return lags(bits, frames, locked, 1, frames - 1).sum;
+    lag_rounds& r = round_work;
+    r.lags = lags;
+    r.bits = bits;
+    r.frames = frames;
+    r.locked = locked;
+    r.block_lags = std::max(8, (1 << 24) / frames);
+    wide sum = 0;
+    for (int lag = 1; lag < frames - 1;) {
+        r.first_lag = lag;
+        long long left = (static_cast<long long>(frames - 1 - lag) + r.block_lags - 1) / r.block_lags;
+        r.blocks = static_cast<int>(std::min<long long>(left, std::min(2 * threads, most_round_blocks)));
+        r.next.store(0, std::memory_order_relaxed);
+        on_workers(threads, take_lag_blocks);
+        for (int b = 0; b < r.blocks; ++b) {
+            sum += r.found[b].sum;
+            if (r.found[b].stopped)
+                return sum;
+        }
+        lag += r.blocks * r.block_lags;
+    }
+    return sum;
+}
+
+double inefficiency_with(lags_function lags, const std::uint64_t* bits, int frames)
+{
+    const wide n = frames;
+    const wide locked = locked_frames(bits, frames);
+    if (locked == 0 || locked == n)
+        return NAN;
+    wide sum = lag_sum(lags, bits, frames, locked);
+    const wide scale = n * locked * (n - locked);
+    double g = static_cast<double>(scale + 2 * sum) / static_cast<double>(scale);
+    return g > 1.0 ? g : 1.0;
+}
 
 }  // namespace
 
@@ -247,7 +332,7 @@ double statistical_inefficiency(const std::uint64_t* bits, int frames)
         return NAN;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq"))
-        return inefficiency_avx512(bits, frames);
+        return inefficiency_with(lags_avx512, bits, frames);
 #endif
     return statistical_inefficiency_avx2(bits, frames);
 }
@@ -258,7 +343,7 @@ double statistical_inefficiency_avx2(const std::uint64_t* bits, int frames)
         return NAN;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("avx2"))
-        return inefficiency_avx2(bits, frames);
+        return inefficiency_with(lags_avx2, bits, frames);
 #endif
     return statistical_inefficiency_baseline(bits, frames);
 }
@@ -267,7 +352,7 @@ double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames)
 {
     if (frames < 1)
         return NAN;
-    return inefficiency_in_lanes<lanes_of<two_words>>(bits, frames);
+    return inefficiency_with(lags_baseline, bits, frames);
 }
 
 double log_ratio_error(double g, int locked, int frames)
@@ -342,9 +427,13 @@ void estimate_ranges(const std::uint64_t* bits, const frame_range* ranges, int c
 {
     range_work work{bits, ranges, count, with_error, out, {0}};
     long long frames = 0;
-    for (int k = 0; k < count; ++k)
+    bool long_range = false;
+    for (int k = 0; k < count; ++k) {
         frames += ranges[k].count;
-    int threads = with_error && frames >= threaded_frames ? std::min(usable_threads(), count) : 1;
+        long_range = long_range || ranges[k].count >= threaded_lag_frames;
+    }
+    // A long range's lags are taken by all the threads, one range after another.
+    int threads = with_error && frames >= threaded_frames && !long_range ? std::min(usable_threads(), count) : 1;
     std::vector<pthread_t> others(static_cast<std::size_t>(threads > 1 ? threads - 1 : 0));
     std::vector<char> started(others.size(), 0);
     pthread_attr_t attributes;

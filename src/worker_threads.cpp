@@ -29,6 +29,7 @@ std::atomic<int> pending;
 void (*current_work)(int);
 int current_count;
 int started;  // threads kept: those of parts 1 to started
+std::atomic<bool> in_use;
 
 void futex_wait(std::atomic<int>& word, int value)
 {
@@ -75,6 +76,7 @@ void* keep_working(void* arg)
 void forget_threads()
 {
     started = 0;
+    in_use.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -83,6 +85,13 @@ void on_workers(int count, void (*work)(int part))
 {
     if (count <= 0)
         return;
+    // A call from within a call, or beside one, has its parts done by its own thread.
+    bool idle = false;
+    if (!in_use.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
+        for (int part = 0; part < count; ++part)
+            work(part);
+        return;
+    }
     if (count > most_workers)
         count = most_workers;
     current_work = work;
@@ -123,4 +132,5 @@ void on_workers(int count, void (*work)(int part))
     int left;
     while ((left = pending.load(std::memory_order_acquire)) != 0)
         wait_for_change(pending, left);
+    in_use.store(false, std::memory_order_release);
 }

@@ -7,5 +7,6 @@ inline constexpr int most_workers = 64;
 
 // Runs work(k) for every k from 0 to count - 1 at once and returns when all are done: part 0 in
 // the calling thread, the others on kept threads. A part whose thread can't be started is done
-// in the calling thread after part 0. One call at a time: `work` must not call it.
+// in the calling thread after part 0. A call made while another runs, from its work or from
+// another thread, does all its parts in its own thread.
 void on_workers(int count, void (*work)(int part));

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,13 @@
 #include "packed_flags.h"
 
 namespace {
+
+std::uint64_t bits_of(double x)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
 
 std::string single_switch(int frames, int first_locked, char first, char second)
 {
@@ -90,6 +99,58 @@ TEST(lock_correlation, words_beyond_the_frame_count_are_not_read)
     EXPECT_NEAR(statistical_inefficiency(bits.data(), 100), 33.34, 1e-12);
     EXPECT_NEAR(statistical_inefficiency_avx2(bits.data(), 100), 33.34, 1e-12);
     EXPECT_NEAR(statistical_inefficiency_baseline(bits.data(), 100), 33.34, 1e-12);
+}
+
+// A two-state series of `frames` frames whose stays last about `dwell` frames.
+std::string two_state(int frames, int dwell, unsigned seed)
+{
+    std::string series(static_cast<std::size_t>(frames), '0');
+    char state = '1';
+    for (int i = 0; i < frames; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 8) % static_cast<unsigned>(dwell) == 0)
+            state = state == '1' ? '0' : '1';
+        series[static_cast<std::size_t>(i)] = state;
+    }
+    return series;
+}
+
+// From 2^17 frames on the lags are summed in blocks on threads, rounds of them until a block
+// stops the sum: the g of one pass on one thread, bit for bit, wherever the stop falls.
+TEST(lock_correlation, lags_summed_in_blocks_on_threads_give_the_g_of_one_pass)
+{
+    struct block_case {
+        const char* name;
+        std::string series;
+    };
+    // Eight frames locked, eight not: C_t = 1 - t/4 up to t = 4, where the sum stops, g near 4.
+    std::string square;
+    for (int i = 0; i < (1 << 17) + 5; ++i)
+        square += i % 16 < 8 ? '1' : '0';
+    const block_case cases[] = {
+        {"stops at lag 4, in the first block", square},
+        {"stays of 30 frames, a stop in the first round", two_state((1 << 17) + 77, 30, 1)},
+        {"stays of 1500 frames, a stop some rounds on", two_state((1 << 17) + 1, 1500, 2)},
+        {"one frame short of blocks", two_state((1 << 17) - 1, 300, 3)},
+    };
+    for (const block_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> bits = packed(c.series);
+        int frames = static_cast<int>(c.series.size());
+        setenv("IONLOCK_THREADS", "1", 1);
+        const double one_pass[] = {statistical_inefficiency(bits.data(), frames),
+                                   statistical_inefficiency_avx2(bits.data(), frames),
+                                   statistical_inefficiency_baseline(bits.data(), frames)};
+        EXPECT_GT(one_pass[0], 3.0);
+        for (const char* threads : {"2", "7", "64"}) {
+            SCOPED_TRACE(std::string("threads ") + threads);
+            setenv("IONLOCK_THREADS", threads, 1);
+            EXPECT_EQ(bits_of(statistical_inefficiency(bits.data(), frames)), bits_of(one_pass[0]));
+            EXPECT_EQ(bits_of(statistical_inefficiency_avx2(bits.data(), frames)), bits_of(one_pass[1]));
+            EXPECT_EQ(bits_of(statistical_inefficiency_baseline(bits.data(), frames)), bits_of(one_pass[2]));
+        }
+        unsetenv("IONLOCK_THREADS");
+    }
 }
 
 TEST(lock_correlation, delta_method_error_of_ln_k)

@@ -43,6 +43,23 @@ TEST(worker_threads, every_part_of_every_call_runs_once)
             ASSERT_EQ(parts_not_run_once(count), "") << count << " parts, round " << round;
 }
 
+// A part that makes a call of its own: that call's parts are done in the part's thread.
+TEST(worker_threads, a_call_from_a_part_does_its_parts_in_that_thread)
+{
+    static std::atomic<int> inner_total{0};
+    static std::atomic<int> outer_total{0};
+    inner_total = 0;
+    outer_total = 0;
+    on_workers(6, [](int) {
+        outer_total.fetch_add(1);
+        on_workers(4, [](int) { inner_total.fetch_add(1); });
+    });
+    EXPECT_EQ(outer_total.load(), 6);
+    EXPECT_EQ(inner_total.load(), 24);
+    // The kept threads are still there for the next call.
+    EXPECT_EQ(parts_not_run_once(9), "");
+}
+
 TEST(worker_threads, a_child_of_fork_starts_threads_of_its_own)
 {
     ASSERT_EQ(parts_not_run_once(8), "");
