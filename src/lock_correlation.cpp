@@ -254,9 +254,11 @@ lag_block lags_baseline(const std::uint64_t* bits, int frames, wide locked, int 
 }
 #endif
 
-// From this many frames on, the lags are taken in blocks by the kept threads: a lag of 10^6
-// frames takes some microseconds, and the sum may run over thousands of them.
-constexpr int threaded_lag_frames = 1 << 17;
+// From this many frames on, the lags are taken in blocks by the kept threads, a thread for each
+// 12500 frames: a lag of 10^6 frames takes some microseconds, and the sum may run over
+// thousands of them.
+constexpr int threaded_lag_frames = 20000;
+constexpr int frames_a_lag_thread = 12500;
 // The blocks of a round: the threads take them one at a time, and a round ends the sum where a
 // block of it stops; a block beyond the stop is work thrown away, a round at most.
 constexpr int most_round_blocks = 2 * most_workers;
@@ -286,7 +288,7 @@ void take_lag_blocks(int)
 // Σ D_t up to the lag that stops it, on the kept threads for a long series.
 wide lag_sum(lags_function lags, const std::uint64_t* bits, int frames, wide locked)
 {
-    int threads = std::min(usable_threads(), most_workers);
+    int threads = std::min({usable_threads(), most_workers, std::max(2, frames / frames_a_lag_thread)});
     if (frames < threaded_lag_frames || threads < 2)
         return lags(bits, frames, locked, 1, frames - 1).sum;
     lag_rounds& r = round_work;

@@ -115,7 +115,7 @@ std::string two_state(int frames, int dwell, unsigned seed)
     return series;
 }
 
-// From 2^17 frames on the lags are summed in blocks on threads, rounds of them until a block
+// From 20000 frames on the lags are summed in blocks on threads, rounds of them until a block
 // stops the sum: the g of one pass on one thread, bit for bit, wherever the stop falls.
 TEST(lock_correlation, lags_summed_in_blocks_on_threads_give_the_g_of_one_pass)
 {
@@ -131,7 +131,8 @@ TEST(lock_correlation, lags_summed_in_blocks_on_threads_give_the_g_of_one_pass)
         {"stops at lag 4, in the first block", square},
         {"stays of 30 frames, a stop in the first round", two_state((1 << 17) + 77, 30, 1)},
         {"stays of 1500 frames, a stop some rounds on", two_state((1 << 17) + 1, 1500, 2)},
-        {"one frame short of blocks", two_state((1 << 17) - 1, 300, 3)},
+        {"the fewest frames summed in blocks", two_state(20000, 300, 3)},
+        {"one frame short of them", two_state(19999, 300, 4)},
     };
     for (const block_case& c : cases) {
         SCOPED_TRACE(c.name);
