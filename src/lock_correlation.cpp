@@ -255,10 +255,10 @@ lag_block lags_baseline(const std::uint64_t* bits, int frames, wide locked, int 
 #endif
 
 // From this many frames on, the lags are taken in blocks by the kept threads, a thread for each
-// 12500 frames: a lag of 10^6 frames takes some microseconds, and the sum may run over
+// 6250 frames: a lag of 10^6 frames takes some microseconds, and the sum may run over
 // thousands of them.
 constexpr int threaded_lag_frames = 20000;
-constexpr int frames_a_lag_thread = 12500;
+constexpr int frames_a_lag_thread = 6250;
 // The blocks of a round: the threads take them one at a time, and a round ends the sum where a
 // block of it stops; a block beyond the stop is work thrown away, a round at most.
 constexpr int most_round_blocks = 2 * most_workers;
