@@ -69,12 +69,12 @@ void reserve_frames(int frames)
         // Twice the table at least, so that a series read from a pipe grows it a few times only.
         std::size_t bytes = wanted > 2 * table_bytes ? wanted : round_to_pages(2 * table_bytes);
         std::size_t limit = round_to_pages(static_cast<std::size_t>(max_frames) * frame_size);
-        if (bytes > limit)
-            bytes = limit;
         // Past one huge page the table ends on a huge page's boundary too, so that its last
-        // frames are not faulted in 4 KiB at a time.
+        // frames are not faulted in 4 KiB at a time; the table of the most frames, at its end.
         if (bytes > huge_page_size)
             bytes = (bytes + huge_page_size - 1) / huge_page_size * huge_page_size;
+        if (bytes > limit)
+            bytes = limit;
         void* grown = table == nullptr ? map_table(bytes) : mremap(table, table_bytes, bytes, MREMAP_MAYMOVE);
         if (grown == MAP_FAILED)
             out_of_memory();
