@@ -275,6 +275,7 @@ struct lag_rounds {
     lag_block found[most_round_blocks];
 };
 lag_rounds round_work;
+std::atomic<bool> rounds_in_use;
 
 void take_lag_blocks(int)
 {
@@ -285,12 +286,9 @@ void take_lag_blocks(int)
     }
 }
 
-// Σ D_t up to the lag that stops it, on the kept threads for a long series.
-wide lag_sum(lags_function lags, const std::uint64_t* bits, int frames, wide locked)
+// Σ D_t in rounds of blocks on the kept threads.
+wide lag_sum_in_rounds(lags_function lags, const std::uint64_t* bits, int frames, wide locked, int threads)
 {
-    int threads = std::min({usable_threads(), most_workers, std::max(2, frames / frames_a_lag_thread)});
-    if (frames < threaded_lag_frames || threads < 2)
-        return lags(bits, frames, locked, 1, frames - 1).sum;
     lag_rounds& r = round_work;
     r.lags = lags;
     r.bits = bits;
@@ -311,6 +309,20 @@ wide lag_sum(lags_function lags, const std::uint64_t* bits, int frames, wide loc
         }
         lag += r.blocks * r.block_lags;
     }
+    return sum;
+}
+
+// Σ D_t up to the lag that stops it, on the kept threads for a long series.
+wide lag_sum(lags_function lags, const std::uint64_t* bits, int frames, wide locked)
+{
+    int threads = std::min({usable_threads(), most_workers, std::max(2, frames / frames_a_lag_thread)});
+    // The rounds are one record: a sum beside another, from another thread, takes one pass.
+    bool idle = false;
+    if (frames < threaded_lag_frames || threads < 2 ||
+        !rounds_in_use.compare_exchange_strong(idle, true, std::memory_order_acquire))
+        return lags(bits, frames, locked, 1, frames - 1).sum;
+    wide sum = lag_sum_in_rounds(lags, bits, frames, locked, threads);
+    rounds_in_use.store(false, std::memory_order_release);
     return sum;
 }
 

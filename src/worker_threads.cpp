@@ -4,6 +4,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -92,10 +93,10 @@ void on_workers(int count, void (*work)(int part))
             work(part);
         return;
     }
-    if (count > most_workers)
-        count = most_workers;
+    // Parts past the most threads there may be are done by the calling thread too.
+    int on_pool = count < most_workers ? count : most_workers;
     current_work = work;
-    current_count = count;
+    current_count = on_pool;
     pending.store(started, std::memory_order_relaxed);
     int before = generation.load(std::memory_order_relaxed);
     generation.store(before + 1, std::memory_order_release);
@@ -103,15 +104,22 @@ void on_workers(int count, void (*work)(int part))
         futex_wake(generation, INT_MAX);
 
     // Threads for the parts beyond those kept so far; each takes this call as its first.
-    int unstarted = count;
-    if (started < count - 1) {
+    int unstarted = on_pool;
+    if (started < on_pool - 1) {
         static const bool forgets_in_child = pthread_atfork(nullptr, nullptr, forget_threads) == 0;
         static_cast<void>(forgets_in_child);
         pthread_attr_t attributes;
         bool sized = pthread_attr_init(&attributes) == 0;
         if (sized)
             pthread_attr_setstacksize(&attributes, worker_stack);
-        for (int part = started + 1; part < count; ++part) {
+        // A kept thread outlives the call that starts it: it takes no signal, so that one sent
+        // to the process reaches a thread that holds or handles it, as when the run had no other
+        // thread (the writing of an output file holds the ending signals in its own thread).
+        sigset_t all;
+        sigset_t own;
+        sigfillset(&all);
+        bool masked = pthread_sigmask(SIG_SETMASK, &all, &own) == 0;
+        for (int part = started + 1; part < on_pool; ++part) {
             starts[part] = {part, before};
             pending.fetch_add(1, std::memory_order_relaxed);
             pthread_t thread;
@@ -123,6 +131,8 @@ void on_workers(int count, void (*work)(int part))
             pthread_detach(thread);
             started = part;
         }
+        if (masked)
+            pthread_sigmask(SIG_SETMASK, &own, nullptr);
         if (sized)
             pthread_attr_destroy(&attributes);
     }

@@ -6,7 +6,7 @@
 inline constexpr int most_workers = 64;
 
 // Runs work(k) for every k from 0 to count - 1 at once and returns when all are done: part 0 in
-// the calling thread, the others on kept threads. A part whose thread can't be started is done
-// in the calling thread after part 0. A call made while another runs, from its work or from
+// the calling thread, the others on kept threads, which take no signal. A part whose thread
+// can't be started, or past the first most_workers, is done in the calling thread after part 0. A call made while another runs, from its work or from
 // another thread, does all its parts in its own thread.
 void on_workers(int count, void (*work)(int part));

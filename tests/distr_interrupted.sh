@@ -6,8 +6,12 @@
 #            any change to the old file
 #   eintr:   a write of the temporary file that fails with EINTR is made again: status 0 and
 #            the file of a run without strace
+#   kept_threads: SIGINT sent while the temporary file has just been made (strace holds the
+#            return of every open back for a second), in a run whose large files were read on
+#            threads that are kept: the threads take no signal, so the run ends as the signal
+#            would and leaves nothing behind
 # Status 77 (skip) where strace is missing or can't trace here.
-# usage: distr_interrupted.sh PROGRAM signals|eintr
+# usage: distr_interrupted.sh PROGRAM signals|eintr|kept_threads
 set -u
 program=$1
 mode=$2
@@ -65,6 +69,38 @@ eintr)
         break
     done
     [ "$interrupted" = 1 ] || { echo "FAIL: none of the first six writes was one of the temporary file"; failed=1; }
+    ;;
+kept_threads)
+    set -m
+    # 300000 frames a file, about 1.8 MB: read on threads.
+    awk 'BEGIN { for (i = 0; i < 300000; ++i) { print (int(i / 7) % 3 ? "9.500" : "8.250") > "big.cc"; print (i % 5 ? "2.125" : "3.750") > "big.no" } }'
+    printf 'old\n' >out.distr
+    # Without -f only the main thread is traced: the threads it starts run as they would.
+    strace -o /dev/null -e trace=openat -e inject=openat:delay_exit=1000000 \
+        "$program" -cc big.cc -no big.no -s 20 -p 1000 -d out.distr >/dev/null &
+    tracer=$!
+    temp=""
+    for _ in $(seq 600); do
+        temp=$(ls -A | grep '^\.')
+        [ -n "$temp" ] && break
+        sleep 0.02
+    done
+    child=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null | tr -d ' ')
+    threads=$(ls "/proc/$child/task" 2>/dev/null | wc -l)
+    if [ -z "$temp" ] || [ -z "$child" ] || [ "$threads" -lt 2 ]; then
+        echo "FAIL: no temporary file seen while a run with kept threads was held ($threads threads)"
+        kill "$tracer" 2>/dev/null
+        wait "$tracer"
+        failed=1
+    else
+        kill -s INT "$child"
+        wait "$tracer"
+        status=$?
+        [ "$status" = 130 ] || { echo "FAIL: status $status, expected 130"; failed=1; }
+        left=$(ls -A | grep '^\.')
+        [ -z "$left" ] || { echo "FAIL: left $left"; failed=1; }
+        [ "$(cat out.distr)" = old ] || { echo "FAIL: out.distr was changed"; failed=1; }
+    fi
     ;;
 esac
 [ "$failed" = 0 ] && echo "distr_interrupted ($mode): the file whole or as it was, nothing left"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lock_correlation.h"
@@ -151,6 +152,24 @@ TEST(lock_correlation, lags_summed_in_blocks_on_threads_give_the_g_of_one_pass)
             EXPECT_EQ(bits_of(statistical_inefficiency_baseline(bits.data(), frames)), bits_of(one_pass[2]));
         }
         unsetenv("IONLOCK_THREADS");
+    }
+}
+
+// Two long series at once, from two threads, each get the g they get alone: the rounds of
+// blocks are one record, which a sum beside another doesn't share.
+TEST(lock_correlation, two_long_series_at_once_get_the_g_of_each_alone)
+{
+    const std::vector<std::uint64_t> a = packed(two_state(200000, 40, 5));
+    const std::vector<std::uint64_t> b = packed(two_state(150000, 700, 6));
+    const double alone_a = statistical_inefficiency(a.data(), 200000);
+    const double alone_b = statistical_inefficiency(b.data(), 150000);
+    for (int round = 0; round < 10; ++round) {
+        double got_b = 0.0;
+        std::thread other([&] { got_b = statistical_inefficiency(b.data(), 150000); });
+        double got_a = statistical_inefficiency(a.data(), 200000);
+        other.join();
+        ASSERT_EQ(bits_of(got_a), bits_of(alone_a)) << "round " << round;
+        ASSERT_EQ(bits_of(got_b), bits_of(alone_b)) << "round " << round;
     }
 }
 

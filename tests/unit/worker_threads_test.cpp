@@ -11,7 +11,9 @@
 
 namespace {
 
-std::atomic<int> runs[most_workers];
+// Room for calls of more parts than there may be threads.
+constexpr int most_parts_asked = most_workers + 8;
+std::atomic<int> runs[most_parts_asked];
 
 void count_run(int part)
 {
@@ -25,7 +27,7 @@ std::string parts_not_run_once(int count)
         r.store(0);
     on_workers(count, count_run);
     std::string wrong;
-    for (int part = 0; part < most_workers; ++part) {
+    for (int part = 0; part < most_parts_asked; ++part) {
         int expected = part < count ? 1 : 0;
         if (runs[part].load() != expected)
             wrong += " part " + std::to_string(part) + " ran " + std::to_string(runs[part].load()) + " times;";
@@ -36,7 +38,7 @@ std::string parts_not_run_once(int count)
 TEST(worker_threads, every_part_of_every_call_runs_once)
 {
     // Growing, shrinking and repeated counts, so that kept threads sit some calls out; the last
-    // ones asks for more than there may be.
+    // asks for more parts than there may be threads, whose parts the calling thread does.
     const int counts[] = {1, 2, 2, 7, 3, 1, 16, 16, 5, most_workers, 2, most_workers, 9, most_workers + 5};
     for (int round = 0; round < 50; ++round)
         for (int count : counts)
