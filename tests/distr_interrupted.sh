@@ -7,7 +7,7 @@
 #   eintr:   a write of the temporary file that fails with EINTR is made again: status 0 and
 #            the file of a run without strace
 #   kept_threads: SIGINT sent while the temporary file has just been made (strace holds the
-#            return of every open back for a second), in a run whose large files were read on
+#            return of every open back for 0.3 s), in a run whose large files were read on
 #            threads that are kept: the threads take no signal, so the run ends as the signal
 #            would and leaves nothing behind
 # Status 77 (skip) where strace is missing or can't trace here.
@@ -19,6 +19,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/strace_scratch.sh"
 
 failed=0
+# held_run TRIES: waits up to TRIES × 20 ms for the temporary file of the run strace $tracer
+# holds, then sets `temp` to its name and `child` to the run's process id, or either to "".
+held_run() {
+    temp=""
+    for _ in $(seq "$1"); do
+        temp=$(ls -A | grep '^\.')
+        [ -n "$temp" ] && break
+        sleep 0.02
+    done
+    child=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null | tr -d ' ')
+}
+
 case $mode in
 signals)
     # Job control, so that the background run does not start with SIGINT ignored.
@@ -28,13 +40,7 @@ signals)
         strace -o /dev/null -e trace=write -e inject=write:delay_enter=500000 \
             "$program" "${args[@]}" >/dev/null &
         tracer=$!
-        temp=""
-        for _ in $(seq 200); do
-            temp=$(ls -A | grep '^\.')
-            [ -n "$temp" ] && break
-            sleep 0.02
-        done
-        child=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null)
+        held_run 200
         if [ -z "$temp" ] || [ -z "$child" ]; then
             echo "FAIL: SIG$signal: no temporary file seen while the run was held"
             kill "$tracer" 2>/dev/null
@@ -76,16 +82,10 @@ kept_threads)
     awk 'BEGIN { for (i = 0; i < 300000; ++i) { print (int(i / 7) % 3 ? "9.500" : "8.250") > "big.cc"; print (i % 5 ? "2.125" : "3.750") > "big.no" } }'
     printf 'old\n' >out.distr
     # Without -f only the main thread is traced: the threads it starts run as they would.
-    strace -o /dev/null -e trace=openat -e inject=openat:delay_exit=1000000 \
+    strace -o /dev/null -e trace=openat -e inject=openat:delay_exit=300000 \
         "$program" -cc big.cc -no big.no -s 20 -p 1000 -d out.distr >/dev/null &
     tracer=$!
-    temp=""
-    for _ in $(seq 600); do
-        temp=$(ls -A | grep '^\.')
-        [ -n "$temp" ] && break
-        sleep 0.02
-    done
-    child=$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null | tr -d ' ')
+    held_run 1000
     threads=$(ls "/proc/$child/task" 2>/dev/null | wc -l)
     if [ -z "$temp" ] || [ -z "$child" ] || [ "$threads" -lt 2 ]; then
         echo "FAIL: no temporary file seen while a run with kept threads was held ($threads threads)"
