@@ -18,6 +18,7 @@
 #include "run_state.h"
 #include "series_parts.h"
 #include "series_reader.h"
+#include "split_cuts.h"
 
 namespace {
 
@@ -390,28 +391,6 @@ TEST_F(series_reader, a_large_file_read_in_ranges_on_threads_gives_strtods_value
     }
 }
 
-// Where range k of a file of `size` bytes split for `threads` threads begins: the split reads
-// nothing, so any file serves.
-std::size_t range_start(std::size_t size, int threads, int k)
-{
-    int fd = open("/dev/null", O_RDONLY);
-    text_part* split = nullptr;
-    int count = split_in_parts(fd, static_cast<long long>(size), threads, split);
-    std::size_t start = k < count ? static_cast<std::size_t>(split[k].begin) : 0;
-    release_buffers();
-    close(fd);
-    return start;
-}
-
-// Whether a range of that split begins at byte `at`.
-bool is_cut(std::size_t size, int threads, std::size_t at)
-{
-    for (int k = 1; k < most_parts; ++k)
-        if (range_start(size, threads, k) == at)
-            return true;
-    return false;
-}
-
 // A range is read in pieces of 64 KiB from its start: a long value across the end of a piece is
 // read whole, and so is one across the end of a range that is also the end of a piece (a file of
 // 2 MiB cut at 1 MiB among others), which the range before reads on past its end.
@@ -432,7 +411,8 @@ TEST_F(series_reader, a_value_across_a_piece_or_a_range_end_read_in_ranges_is_re
             text.append((std::size_t{2} << 20) - text.size(), '\n');
             std::size_t values = (cut - before - 1) / 5 + 1 + (text.size() - at) / 5;
             if (cut == std::size_t{1} << 20) {
-                ASSERT_TRUE(is_cut(text.size(), 2, cut));
+                std::vector<std::size_t> starts = range_starts(text.size(), 2);
+                ASSERT_NE(std::find(starts.begin(), starts.end(), cut), starts.end());
             }
             ASSERT_EQ(read_file_in_parts(text, 0, 2), static_cast<int>(values));
             std::size_t i = (cut - before - 1) / 5;
@@ -451,8 +431,9 @@ TEST_F(series_reader, a_large_file_with_anything_to_report_is_left_to_the_reader
     std::vector<double> values;
     const std::string good = large_series(values);
     ASSERT_GT(read_file_in_parts(good, 0, 4), 0);
-    const std::size_t second = range_start(good.size(), 4, 1);
-    ASSERT_GT(second, std::size_t{2});
+    const std::vector<std::size_t> starts = range_starts(good.size(), 4);
+    ASSERT_GE(starts.size(), std::size_t{2});
+    const std::size_t second = starts[1];
     const std::string faults[] = {
         "1.5abc", "x", "\x01", "4.5\x01", std::string("2\0" "5", 3), std::string(1, '\0'),
         "1." + std::string(70000, '0'),  // a number, but longer than a chunk holds

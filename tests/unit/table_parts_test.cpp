@@ -18,7 +18,7 @@
 
 #include "frame_table.h"
 #include "run_state.h"
-#include "series_parts.h"
+#include "split_cuts.h"
 #include "series_reader.h"
 #include "series_table.h"
 
@@ -213,19 +213,6 @@ std::string report_of(const std::string& text, int threads)
     return report.str();
 }
 
-// Where the middle part, or the last, of a file of `size` bytes split for `threads` threads
-// begins: the split reads nothing, so any file serves.
-std::size_t cut_of(std::size_t size, int threads, bool last)
-{
-    int fd = open("/dev/null", O_RDONLY);
-    text_part* split = nullptr;
-    int count = split_in_parts(fd, static_cast<long long>(size), threads, split);
-    std::size_t cut = count > 1 ? static_cast<std::size_t>(split[last ? count - 1 : count / 2].begin) : 0;
-    release_buffers();
-    close(fd);
-    return cut;
-}
-
 // The start of the first line that starts at or after byte `at`.
 std::size_t line_from(const std::string& text, std::size_t at)
 {
@@ -268,8 +255,11 @@ TEST(table_parts, a_large_table_with_anything_to_report_is_left_to_the_reader_of
         const std::size_t size = good.size() + f.line.size();
         // A cut between two parts of two threads' split, and the start of the last part of seven
         // threads' split.
-        const std::size_t half = cut_of(size, 2, false);
-        const std::size_t last = cut_of(size, 7, true);
+        const std::vector<std::size_t> two = range_starts(size, 2);
+        const std::vector<std::size_t> seven = range_starts(size, 7);
+        ASSERT_GE(two.size(), std::size_t{2});
+        const std::size_t half = two[two.size() / 2];
+        const std::size_t last = seven.back();
         ASSERT_GT(half, block);
         ASSERT_GT(last, half);
         std::size_t before_half = half - 1;
