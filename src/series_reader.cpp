@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "decimal_fast_path.h"
+#include "decimal_runs.h"
 #include "frame_table.h"
 #include "run_state.h"
 #include "series_parts.h"
@@ -194,6 +195,7 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     const char* end = data + len;
     // Where the word-at-a-time path may no longer start: it loads up to word_decimal_reach bytes.
     const char* words_end = len >= word_decimal_reach ? end - word_decimal_reach + 1 : data;
+    const bool runs = reads_decimal_runs();
     const char* pos = data;
     for (;;) {
         // Every white space byte is at most ' ', and nearly every byte there is a digit: one
@@ -204,6 +206,16 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
         }
         if (pos == end)
             break;
+        // Nearly every value: one of a run of short decimals, read many at a time while far from
+        // the end of the data and with room for what a run reads at once.
+        if (runs && end - pos >= decimal_run_reach && room - count >= decimal_run_room) {
+            decimal_run run = read_decimal_run(pos, end, column + 2 * static_cast<std::ptrdiff_t>(count), room - count);
+            count += run.values;
+            line += run.lines;
+            pos = run.stop;
+            if (!run.declined)
+                continue;
+        }
         double value = 0.0;
         // Nearly every value: one the word-at-a-time path reads, far from the end of the data,
         // and its white space byte taken with it.

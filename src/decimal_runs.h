@@ -1,0 +1,26 @@
+// Runs of short decimals read sixteen bytes at a time, where the processor has the vector
+// instructions for it: the bulk of every plain series file MD tools write.
+#pragma once
+#include <cstddef>
+
+// Bytes from where a run may start that the reader of runs needs readable, and the room for
+// values it needs to read any.
+constexpr long decimal_run_reach = 64;
+constexpr int decimal_run_room = 28;
+
+struct decimal_run {
+    const char* stop;  // where the run ended: white space, or the first byte of a token
+    int values;        // the values read, at out[0], out[2], ...
+    long long lines;   // the newlines among the bytes before stop
+    bool declined;     // stop is the first byte of a token the run doesn't read
+};
+
+// Whether this processor reads runs; where it doesn't, read_decimal_run reads none.
+bool reads_decimal_runs();
+
+// Reads the tokens from p, the first byte of a token, up to the first that is anything but 1 to
+// 8 digits with at most one point that has a digit on either side, as long as room is left for
+// what 56 bytes may hold and decimal_run_reach bytes are readable before end. Each value is the
+// one correctly rounded quotient of its digits, an integer below 10^8, by a power of ten, which
+// is strtod's value. The values go to every other double from out, at most `room` of them.
+decimal_run read_decimal_run(const char* p, const char* end, double* out, int room);
