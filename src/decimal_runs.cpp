@@ -5,7 +5,9 @@
 // classed one after another whatever their tokens hold.
 #include "decimal_runs.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -56,116 +58,62 @@ struct classes {
     std::uint64_t newline;
 };
 
-[[gnu::target("ssse3"), gnu::always_inline]] inline std::uint64_t mask_of(__m128i a, __m128i b, __m128i c, __m128i d)
+namespace narrow {
+#define IONLOCK_RUN_TARGET "ssse3,popcnt"
+#define IONLOCK_RUN_WIDE 0
+#include "decimal_run_kernel.inc"
+#undef IONLOCK_RUN_TARGET
+#undef IONLOCK_RUN_WIDE
+}  // namespace narrow
+
+namespace wide {
+#define IONLOCK_RUN_TARGET "avx2,bmi,bmi2,popcnt"
+#define IONLOCK_RUN_WIDE 1
+#include "decimal_run_kernel.inc"
+#undef IONLOCK_RUN_TARGET
+#undef IONLOCK_RUN_WIDE
+}  // namespace wide
+
+}  // namespace
+
+decimal_run_reader ssse3_run_reader()
 {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
-           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
-           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32 |
-           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
+    // The processor's features may be asked for before the library's own constructor has run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") ? narrow::read_run : nullptr;
 }
 
-[[gnu::target("ssse3"), gnu::always_inline]] inline classes classify(const char* p)
+decimal_run_reader avx2_run_reader()
 {
-    __m128i white[4];
-    __m128i digit[4];
-    __m128i point[4];
-    __m128i newline[4];
-    for (int k = 0; k < 4; ++k) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        // Unsigned comparisons by way of the minimum: x - 9 <= 4 holds for \t to \r alone.
-        __m128i control = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
-        __m128i control_space = _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8('\r' - '\t')), control);
-        white[k] = _mm_or_si128(control_space, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
-        __m128i digit_value = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-        digit[k] = _mm_cmpeq_epi8(_mm_min_epu8(digit_value, _mm_set1_epi8(9)), digit_value);
-        point[k] = _mm_cmpeq_epi8(x, _mm_set1_epi8('.'));
-        newline[k] = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
-    }
-    return {mask_of(white[0], white[1], white[2], white[3]), mask_of(digit[0], digit[1], digit[2], digit[3]),
-            mask_of(point[0], point[1], point[2], point[3]), mask_of(newline[0], newline[1], newline[2], newline[3])};
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                   __builtin_cpu_supports("popcnt")
+               ? wide::read_run
+               : nullptr;
 }
 
-// The integer of the token's digits: pairs, fours and the eight combined by multiply-adds.
-[[gnu::target("ssse3"), gnu::always_inline]] inline int digits_of(const char* token, int length, int point)
+namespace {
+
+decimal_run_reader this_processors_reader()
 {
-    __m128i x = _mm_sub_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(token)), _mm_set1_epi8('0'));
-    __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.entry[static_cast<std::size_t>(length * 8 + point)].data()));
-    __m128i digits = _mm_shuffle_epi8(x, order);
-    __m128i pairs = _mm_maddubs_epi16(digits, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
-    __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-    __m128i eight = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
-    return _mm_cvtsi128_si32(eight);
+    decimal_run_reader wide_reader = avx2_run_reader();
+    return wide_reader != nullptr ? wide_reader : ssse3_run_reader();
 }
 
-[[gnu::target("ssse3")]] decimal_run read_run(const char* p, const char* end, double* out, int room)
-{
-    decimal_run run{p, 0, 0, false};
-    const char* window = p;
-    // The byte before p counts as white space: p starts a token.
-    std::uint64_t white_before = 1;
-    std::uint64_t digit_before = 0;
-    // Past the white space that ends the last value: a token may end beyond its window's step.
-    const char* taken_to = p;
-    int n = 0;
-    long long lines = 0;
-    while (end - window >= decimal_run_reach && room - n >= most_per_window) {
-        classes c = classify(window);
-        std::uint64_t starts = ~c.white & ((c.white << 1) | white_before) & step_bytes;
-        std::uint64_t ends = c.white & ~((c.white << 1) | white_before);
-        // The end of a token the last window took.
-        ends &= ~((starts & (0 - starts)) - 1);
-        std::uint64_t others = ~(c.white | c.digit);
-        std::uint64_t inner_points = c.point & ((c.digit << 1) | digit_before) & (c.digit >> 1);
-        while (starts != 0) {
-            int s = std::countr_zero(starts);
-            int e = std::countr_zero(ends);  // 64 where the token goes on past the window
-            std::uint64_t token = (e == 64 ? 0 : std::uint64_t{1} << e) - (std::uint64_t{1} << s);
-            std::uint64_t marks = others & token;
-            if (e - s > 8 || (marks & ~inner_points) != 0 || (marks & (marks - 1)) != 0) {
-                run.stop = window + s;
-                run.values = n;
-                run.lines = lines + std::popcount(c.newline & ((std::uint64_t{1} << s) - 1));
-                run.declined = true;
-                return run;
-            }
-            int length = e - s;
-            int point = marks == 0 ? 0 : std::countr_zero(marks) - s;
-            int fraction = point == 0 ? 0 : length - 1 - point;
-            out[2 * static_cast<std::ptrdiff_t>(n)] = static_cast<double>(digits_of(window + s, length, point)) / powers_of_ten[fraction];
-            ++n;
-            taken_to = window + e + 1;
-            starts &= starts - 1;
-            ends &= ends - 1;
-        }
-        lines += std::popcount(c.newline & step_bytes);
-        white_before = (c.white >> (window_step - 1)) & 1;
-        digit_before = (c.digit >> (window_step - 1)) & 1;
-        window += window_step;
-    }
-    // Up to the next window, or on past the white space of a token that ended beyond it.
-    run.stop = window;
-    if (taken_to > window) {
-        run.stop = taken_to;
-        lines += taken_to[-1] == '\n';
-    }
-    run.values = n;
-    run.lines = lines;
-    return run;
-}
+const decimal_run_reader reader = this_processors_reader();
 
 }  // namespace
 
 bool reads_decimal_runs()
 {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
+    return reader != nullptr;
 }
 
 decimal_run read_decimal_run(const char* p, const char* end, double* out, int room)
 {
-    if (!reads_decimal_runs())
+    if (reader == nullptr)
         return {p, 0, 0, false};
-    return read_run(p, end, out, room);
+    return reader(p, end, out, room);
 }
 
 #else
@@ -178,6 +126,16 @@ bool reads_decimal_runs()
 decimal_run read_decimal_run(const char* p, const char*, double*, int)
 {
     return {p, 0, 0, false};
+}
+
+decimal_run_reader ssse3_run_reader()
+{
+    return nullptr;
+}
+
+decimal_run_reader avx2_run_reader()
+{
+    return nullptr;
 }
 
 #endif

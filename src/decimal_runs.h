@@ -24,3 +24,9 @@ bool reads_decimal_runs();
 // one correctly rounded quotient of its digits, an integer below 10^8, by a power of ten, which
 // is strtod's value. The values go to every other double from out, at most `room` of them.
 decimal_run read_decimal_run(const char* p, const char* end, double* out, int room);
+
+// The readers of runs of each instruction set, as read_decimal_run chooses among them; null
+// where this processor lacks the set.
+using decimal_run_reader = decimal_run (*)(const char* p, const char* end, double* out, int room);
+decimal_run_reader ssse3_run_reader();
+decimal_run_reader avx2_run_reader();

@@ -70,12 +70,12 @@ std::vector<token_at> tokens_of(const std::string& text)
 }
 
 // Checks one run from the first token of the text against the text; returns the run.
-decimal_run check_run(const std::string& text, int room)
+decimal_run check_run(decimal_run_reader reader, const std::string& text, int room)
 {
     std::vector<token_at> tokens = tokens_of(text);
     const char* begin = text.c_str() + tokens.front().begin;
     std::vector<double> out(2 * static_cast<std::size_t>(room) + 2, -1.0);
-    decimal_run run = read_decimal_run(begin, text.c_str() + text.size(), out.data(), room);
+    decimal_run run = reader(begin, text.c_str() + text.size(), out.data(), room);
     auto stop = static_cast<std::size_t>(run.stop - text.c_str());
     EXPECT_GE(stop, tokens.front().begin);
     EXPECT_LE(stop, text.size());
@@ -94,6 +94,10 @@ decimal_run check_run(const std::string& text, int room)
         EXPECT_EQ(bits_of(out[2 * static_cast<std::size_t>(k)]), bits_of(std::strtod(token.c_str(), nullptr))) << token;
         EXPECT_EQ(out[2 * static_cast<std::size_t>(k) + 1], -1.0) << "every other double is left alone";
     }
+    int written_past = 0;
+    for (std::size_t k = static_cast<std::size_t>(run.values); k < static_cast<std::size_t>(room); ++k)
+        written_past += out[2 * k] != -1.0;
+    EXPECT_EQ(written_past, 0) << "doubles past the values taken are written";
     long long newlines = 0;
     for (std::size_t i = tokens.front().begin; i < stop; ++i)
         newlines += text[i] == '\n';
@@ -106,6 +110,16 @@ decimal_run check_run(const std::string& text, int room)
 }
 
 const char* const separators[] = {"\n", " ", "\r\n", "\t", "  \n", "\n\n", "\v", "\f", "\r", "        \n"};
+
+// The readers this processor has: each must read as the others do.
+std::vector<decimal_run_reader> readers()
+{
+    std::vector<decimal_run_reader> all;
+    for (decimal_run_reader reader : {ssse3_run_reader(), avx2_run_reader()})
+        if (reader != nullptr)
+            all.push_back(reader);
+    return all;
+}
 
 // Short decimals of every length and place of the point, and digits alone.
 std::string random_short_decimal(std::mt19937& random)
@@ -134,10 +148,11 @@ TEST(decimal_runs, every_short_decimal_read_is_strtods_and_nothing_before_the_st
     if (!reads_decimal_runs())
         GTEST_SKIP() << "this processor reads no runs";
     std::mt19937 random(11);
-    for (int trial = 0; trial < 2000; ++trial) {
+    for (int trial = 0; trial < 4000; ++trial) {
+        decimal_run_reader reader = readers()[static_cast<std::size_t>(trial) % readers().size()];
         SCOPED_TRACE("trial " + std::to_string(trial));
         std::string text = random_text(random, 1 + trial % 60);
-        decimal_run run = check_run(text, 200);
+        decimal_run run = check_run(reader, text, 200);
         EXPECT_FALSE(run.declined);
         // A run reads on while a whole window is left.
         if (text.size() - tokens_of(text).front().begin >= 2 * static_cast<std::size_t>(decimal_run_reach)) {
@@ -159,12 +174,13 @@ TEST(decimal_runs, stops_at_the_first_byte_of_what_it_does_not_read_wherever_it_
     };
     std::mt19937 random(12);
     for (const std::string& odd : declined) {
-        for (int place = 0; place < 40; ++place) {
+        for (int place = 0; place < 80; ++place) {
+            decimal_run_reader reader = readers()[static_cast<std::size_t>(place) % readers().size()];
             SCOPED_TRACE("'" + odd + "' after " + std::to_string(place) + " tokens");
             std::string text = random_text(random, place);
             std::size_t at = text.size();
             text += odd + "\n" + random_text(random, 30);
-            decimal_run run = check_run(text, 200);
+            decimal_run run = check_run(reader, text, 200);
             if (run.declined) {
                 EXPECT_EQ(static_cast<std::size_t>(run.stop - text.c_str()), at);
             }
@@ -185,8 +201,9 @@ TEST(decimal_runs, takes_no_more_values_than_it_has_room_for)
     std::string text;
     for (int k = 0; k < 400; ++k)
         text += "1\n";
-    for (int room : {decimal_run_room, decimal_run_room + 1, 57, 100, 399, 400, 1000})
-        check_run(text, room);
+    for (decimal_run_reader reader : readers())
+        for (int room : {decimal_run_room, decimal_run_room + 1, 57, 100, 399, 400, 1000})
+            check_run(reader, text, room);
 }
 
 // The series reader: a token that is no number among thousands of short decimals is refused on
