@@ -10,7 +10,6 @@
 #include <iterator>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

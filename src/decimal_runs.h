@@ -1,5 +1,6 @@
-// Runs of short decimals read sixteen bytes at a time, where the processor has the vector
-// instructions for it: the bulk of every plain series file MD tools write.
+// Runs of short decimals read many at a time, where the processor has the vector instructions
+// for it (SSSE3, or AVX2 where it has that too): the bulk of every plain series file MD tools
+// write.
 #pragma once
 #include <cstddef>
 

@@ -217,8 +217,8 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
                 continue;
         }
         double value = 0.0;
-        // Nearly every value: one the word-at-a-time path reads, far from the end of the data,
-        // and its white space byte taken with it.
+        // Nearly every other value: one the word-at-a-time path reads, far from the end of the
+        // data, and its white space byte taken with it.
         if (pos < words_end && count != room) {
             const char* stop = read_word_decimal(pos, value);
             if (stop != nullptr) {
