@@ -129,26 +129,35 @@ int usage_error()
 // same pass see that value: -d -h takes -h as the path and then prints the help. --help and
 // --version, matched whole, come first in each pass, so that a value an option has taken is
 // never one of them; the flags come next, so that a value is never taken for one either.
-int read_arguments(int argc, char** argv, driver_state& driver)
+// With `quiet`, the chain prints nothing and reads no file: it only sets what the options set.
+int option_chain(int argc, char** argv, driver_state& driver, bool quiet)
 {
     int i = 1;
     // A value is taken only where one stands: nothing is read beyond the argument list.
     auto lacks = [&](int values) { return i + values >= argc; };
     auto missing = [&] {
+        if (quiet)
+            return 1;
         std::printf("Value for option '%s' isn't set\n", argv[i]);
         return usage_error();
     };
     auto out_of_range = [&] {
+        if (quiet)
+            return 1;
         std::printf("Value for option '%s' is out of range\n", argv[i - 1]);
         return usage_error();
     };
-    while (i < argc) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+    auto help = [&] {
+        if (!quiet)
             print_help();
-            return 0;
-        }
+        return 0;
+    };
+    while (i < argc) {
+        if (std::strcmp(argv[i], "--help") == 0)
+            return help();
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("ionlock " IONLOCK_VERSION);
+            if (!quiet)
+                std::puts("ionlock " IONLOCK_VERSION);
             return 0;
         }
         if (matches(argv[i], "-e"))
@@ -159,18 +168,21 @@ int read_arguments(int argc, char** argv, driver_state& driver)
             if (lacks(1))
                 return missing();
             ++i;
-            read_series(argv[i], cc_column, driver);
+            if (!quiet)
+                read_series(argv[i], cc_column, driver);
         }
         if (matches(argv[i], "-no")) {
             if (lacks(1))
                 return missing();
             ++i;
-            read_series(argv[i], no_column, driver);
+            if (!quiet)
+                read_series(argv[i], no_column, driver);
         }
         if (matches(argv[i], "-rep")) {
             if (lacks(2))
                 return missing();
-            read_replica(argv[i + 1], argv[i + 2], driver);
+            if (!quiet)
+                read_replica(argv[i + 1], argv[i + 2], driver);
             i += 2;
         }
         if (matches(argv[i], "-ref")) {
@@ -223,13 +235,22 @@ int read_arguments(int argc, char** argv, driver_state& driver)
             driver.summary_requested = true;
             driver.summary_path = argv[i];
         }
-        if (matches(argv[i], "-h")) {
-            print_help();
-            return 0;
-        }
+        if (matches(argv[i], "-h"))
+            return help();
         ++i;
     }
     return go_on;
+}
+
+int read_arguments(int argc, char** argv, driver_state& driver)
+{
+    // The references the chain ends with are known before it reads a file, from a pass that
+    // reads and prints nothing: the files' frames are then kept as lock flags alone, a byte a
+    // frame, rather than as distances. The chain sets the same values again as it goes.
+    driver_state scratch;
+    option_chain(argc, argv, scratch, true);
+    state.frames_as_flags = true;
+    return option_chain(argc, argv, driver, false);
 }
 
 // Both columns must be filled, and by series of one length: frames beyond the shorter series

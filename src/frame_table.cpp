@@ -15,10 +15,9 @@
 
 namespace {
 
-constexpr std::size_t frame_size = sizeof(double[2]);
-
 void* table;              // the mapping, or nullptr before the first series
 std::size_t table_bytes;  // its length, whole pages
+std::size_t frame_size = sizeof(double[2]);  // of the table as mapped: two doubles, or a byte of flags
 
 std::size_t page_size()
 {
@@ -58,12 +57,31 @@ void* map_table(std::size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
+std::uintptr_t address_of(int frame)
+{
+    return reinterpret_cast<std::uintptr_t>(table) + static_cast<std::uintptr_t>(frame) * frame_size;
+}
+
 }  // namespace
 
 void reserve_frames(int frames)
 {
     if (frames > max_frames)
         frames = max_frames;
+    // A table made for the other kind of frame is dropped whole: only a test switches kinds.
+    std::size_t wanted_size = state.frames_as_flags ? sizeof(std::uint8_t) : sizeof(double[2]);
+    if (wanted_size != frame_size) {
+        if (table != nullptr) {
+            munmap(table, table_bytes);
+            table = nullptr;
+            table_bytes = 0;
+            huge_pages_asked = false;
+            faulted_to.store(0, std::memory_order_relaxed);
+            state.dist = nullptr;
+            state.frame_flags = nullptr;
+        }
+        frame_size = wanted_size;
+    }
     std::size_t wanted = round_to_pages(static_cast<std::size_t>(frames > 0 ? frames : 1) * frame_size);
     if (wanted > table_bytes) {
         // Twice the table at least, so that a series read from a pipe grows it a few times only.
@@ -82,8 +100,12 @@ void reserve_frames(int frames)
         table_bytes = bytes;
     }
     // Written only when it changes: threads may call this at once for frames that exist.
-    if (state.dist != table)
+    if (state.frames_as_flags) {
+        if (state.frame_flags != table)
+            state.frame_flags = static_cast<std::uint8_t*>(table);
+    } else if (state.dist != table) {
         state.dist = static_cast<double(*)[2]>(table);
+    }
 }
 
 void expect_frames(int frames)
@@ -117,8 +139,8 @@ void prefault_frames(int from, int to)
     // In a virtual machine a page fault costs microseconds; where the kernel doesn't know the
     // call the pages fault in as they are written.
     std::uintptr_t page = page_size();
-    auto begin = reinterpret_cast<std::uintptr_t>(&state.dist[from]) & ~(page - 1);
-    auto end = reinterpret_cast<std::uintptr_t>(&state.dist[to]);
+    auto begin = address_of(from) & ~(page - 1);
+    auto end = address_of(to);
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #endif
     while (extends && faulted < to && !faulted_to.compare_exchange_weak(faulted, to, std::memory_order_relaxed)) {
@@ -141,14 +163,14 @@ long long frame_at(std::uintptr_t at)
     return at <= base ? 0 : static_cast<long long>((at - base + frame_size - 1) / frame_size);
 }
 
-// Share k of the huge pages that hold the frames, by their addresses: the table may have moved
-// off a huge page's boundary as it grew.
+// Share k of the pages that hold the frames, by their addresses: the table may have moved off a
+// huge page's boundary as it grew. The pages are huge ones where the table asked for them.
 void fault_share(int k)
 {
-    auto address = [](int frame) { return reinterpret_cast<std::uintptr_t>(&state.dist[frame]); };
-    std::uintptr_t first_page = address(shared_from) / huge_page_size;
-    std::uintptr_t pages = (address(shared_to) + huge_page_size - 1) / huge_page_size - first_page;
-    auto share = [&](int j) { return frame_at((first_page + pages * static_cast<unsigned>(j) / static_cast<unsigned>(sharing_threads)) * huge_page_size); };
+    std::uintptr_t unit = huge_pages_asked ? huge_page_size : page_size();
+    std::uintptr_t first_page = address_of(shared_from) / unit;
+    std::uintptr_t pages = (address_of(shared_to) + unit - 1) / unit - first_page;
+    auto share = [&](int j) { return frame_at((first_page + pages * static_cast<unsigned>(j) / static_cast<unsigned>(sharing_threads)) * unit); };
     long long from = std::max<long long>(share(k), shared_from);
     long long to = std::min<long long>(share(k + 1), shared_to);
     if (from < to)
@@ -172,5 +194,11 @@ void prefault_frames_on_threads(int from, int to, int threads)
 
 int reserved_frames()
 {
+    // None where the run state has not been given the table of its kind (a test may clear the
+    // record, or switch kinds, between readings): the next reserve_frames gives it.
+    std::size_t kind = state.frames_as_flags ? sizeof(std::uint8_t) : sizeof(double[2]);
+    void* given = state.frames_as_flags ? static_cast<void*>(state.frame_flags) : static_cast<void*>(state.dist);
+    if (kind != frame_size || given != table)
+        return 0;
     return static_cast<int>(table_bytes / frame_size);
 }

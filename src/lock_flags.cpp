@@ -18,26 +18,40 @@ bool is_locked(const double frame[2])
     return (frame[0] <= state.cc_ref) & (frame[1] <= state.no_ref);
 }
 
+void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count)
+{
+    const double reference = column == cc_column ? state.cc_ref : state.no_ref;
+    const auto flag = static_cast<std::uint8_t>(1u << column);
+    std::uint8_t* flags = state.frame_flags + first;
+    for (int i = 0; i < count; ++i) {
+        auto within = static_cast<std::uint8_t>(values[i * stride] <= reference ? flag : 0);
+        flags[i] = static_cast<std::uint8_t>((flags[i] & ~flag) | within);
+    }
+}
+
 namespace {
+
+constexpr std::uint8_t both_within = (1u << cc_column) | (1u << no_column);
 
 // Sets the bits of frames `at` on for frames first to first + count - 1 of the frame table; the
 // words from at / 64 on hold nothing yet.
-void pack_range(int first, int count, int at)
+template <class locked_at>
+void pack_range(int first, int count, int at, locked_at locked)
 {
     std::uint64_t* bits = lock_bits.data();
     int frame = first;
     int end = first + count;
     // Up to the next whole word, a bit at a time; then whole words.
     for (; frame < end && at % 64 != 0; ++frame, ++at)
-        bits[at / 64] |= static_cast<std::uint64_t>(is_locked(state.dist[frame])) << (at % 64);
+        bits[at / 64] |= static_cast<std::uint64_t>(locked(frame)) << (at % 64);
     for (; frame + 64 <= end; frame += 64, at += 64) {
         std::uint64_t word = 0;
         for (int bit = 0; bit < 64; ++bit)
-            word |= static_cast<std::uint64_t>(is_locked(state.dist[frame + bit])) << bit;
+            word |= static_cast<std::uint64_t>(locked(frame + bit)) << bit;
         bits[at / 64] = word;
     }
     for (; frame < end; ++frame, ++at)
-        bits[at / 64] |= static_cast<std::uint64_t>(is_locked(state.dist[frame])) << (at % 64);
+        bits[at / 64] |= static_cast<std::uint64_t>(locked(frame)) << (at % 64);
 }
 
 // Below this many frames the table is packed in less time than threads take to wake.
@@ -57,8 +71,15 @@ void pack_kept(int from, int to)
     for (std::size_t r = 0; r < packed_series.size(); ++r) {
         int begin = std::max(from, kept_series[r].first);
         int end = std::min(to, kept_series[r].first + kept_series[r].count);
-        if (begin < end)
-            pack_range(packed_series[r].first + packed_skip + (begin - kept_series[r].first), end - begin, begin);
+        if (begin >= end)
+            continue;
+        int first = packed_series[r].first + packed_skip + (begin - kept_series[r].first);
+        if (state.frames_as_flags) {
+            const std::uint8_t* flags = state.frame_flags;
+            pack_range(first, end - begin, begin, [flags](int frame) { return (flags[frame] & both_within) == both_within; });
+        } else {
+            pack_range(first, end - begin, begin, [](int frame) { return is_locked(state.dist[frame]); });
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The lock criterion and the lock state of every frame kept, one bit a frame, as stage 3, the
 // bootstrap and the correlation read it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +9,11 @@
 
 // Whether a frame of the frame table holds the ionic lock under the current references.
 bool is_locked(const double frame[2]);
+
+// Where the frame table holds flags: sets the flag of `column` of frames first to first + count - 1
+// to whether values[0], values[stride], ... are within the column's current reference, as
+// is_locked compares them.
+void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count);
 
 // The frames kept of every series (those from first_frame on), back to back: bit i % 64 of
 // word i / 64 is set where kept frame i is locked; the bits past the last frame are 0. 50000

@@ -1,5 +1,6 @@
 // The one record that every stage of a run reads and writes.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,13 @@ struct run_state {
     double time_step;                   // between frames, in time_unit, where the files give one; else 0
     std::string time_unit;              // ps, ns, ...
     // Per frame: C-C distance, then N-O distance, Å; grown by reserve_frames as series are read.
+    // Where frames_as_flags is set, the frame table holds frame_flags instead and dist is unused.
     double (*dist)[2];
+    // A run knows the references before it reads a file, and keeps of each frame only whether
+    // each distance is within its reference: bit cc_column for C-C, bit no_column for N-O. Left
+    // false, the distances themselves are kept, as the readers' tests look at them.
+    bool frames_as_flags;
+    std::uint8_t* frame_flags;
     // The trajectories the frame table holds, in the order given: the one of -cc and -no, or the
     // replicas of -rep, back to back. Stage 3 and later see them through the lock flags.
     std::vector<frame_range> series;

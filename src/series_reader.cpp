@@ -19,11 +19,17 @@
 #include "decimal_fast_path.h"
 #include "decimal_runs.h"
 #include "frame_table.h"
+#include "lock_flags.h"
 #include "run_state.h"
 #include "series_parts.h"
 #include "series_table.h"
 
 namespace {
+
+// Where the frames are kept as lock flags, a thread's values wait in a batch of this many, as
+// the frame table would hold them, until they are compared with their reference.
+constexpr int flag_batch = 2048;
+thread_local double batch[2 * flag_batch];
 
 // The longest value the reader takes, in characters. A chunk holds one character more, so that
 // a token that fills a whole chunk is known to be longer and is refused.
@@ -187,11 +193,28 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     // The values this file may still hold, and the frames made for them so far.
     const int limit = std::min(max_series_values, max_frames - parse.first);
     auto room_made = [&] { return std::min(limit, reserved_frames() - parse.first); };
+    // Value count - base goes to out[2 * (count - base)]: the file's column of the frame table
+    // where it holds distances (a frame is two doubles), else a batch of this thread's whose
+    // values become lock flags as it fills. Taken again whenever the table grows, since it may
+    // move, and whenever the batch is handed on; the values up to `room` have a place.
+    const bool as_flags = state.frames_as_flags;
+    int base = count;
+    double* out = nullptr;
+    int room = 0;
+    auto place = [&] {
+        if (as_flags)
+            flag_distances(parse.first + base, parse.column, batch, 2, count - base);
+        base = count;
+        room = room_made();
+        if (as_flags) {
+            out = batch;
+            room = std::min(room, count + flag_batch);
+        } else {
+            out = &state.dist[parse.first + count][parse.column];
+        }
+    };
     reserve_frames(std::min(parse.first + count + 1, max_frames));
-    int room = room_made();
-    // The file's column, from its first frame on; a frame is two doubles. Taken again whenever
-    // the table grows, since it may move.
-    double* column = &state.dist[parse.first][parse.column];
+    place();
     const char* end = data + len;
     // Where the word-at-a-time path may no longer start: it loads up to word_decimal_reach bytes.
     const char* words_end = len >= word_decimal_reach ? end - word_decimal_reach + 1 : data;
@@ -208,8 +231,10 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
             break;
         // Nearly every value: one of a run of short decimals, read many at a time while far from
         // the end of the data and with room for what a run reads at once.
+        if (runs && end - pos >= decimal_run_reach && room - count < decimal_run_room && as_flags)
+            place();
         if (runs && end - pos >= decimal_run_reach && room - count >= decimal_run_room) {
-            decimal_run run = read_decimal_run(pos, end, column + 2 * static_cast<std::ptrdiff_t>(count), room - count);
+            decimal_run run = read_decimal_run(pos, end, out + 2 * static_cast<std::ptrdiff_t>(count - base), room - count);
             count += run.values;
             line += run.lines;
             pos = run.stop;
@@ -222,7 +247,7 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
         if (pos < words_end && count != room) {
             const char* stop = read_word_decimal(pos, value);
             if (stop != nullptr) {
-                column[2 * static_cast<std::ptrdiff_t>(count)] = value;
+                out[2 * static_cast<std::ptrdiff_t>(count - base)] = value;
                 ++count;
                 line += *stop == '\n';
                 pos = stop + 1;
@@ -252,14 +277,17 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
                 (count == max_series_values ? parse.too_many : parse.table_full) = true;
                 break;
             }
-            reserve_frames(parse.first + count + 1);
-            room = room_made();
-            column = &state.dist[parse.first][parse.column];
+            // A full batch is handed on where the table has room; else the table grows.
+            if (count == room_made())
+                reserve_frames(parse.first + count + 1);
+            place();
         }
-        column[2 * static_cast<std::ptrdiff_t>(count)] = value;
+        out[2 * static_cast<std::ptrdiff_t>(count - base)] = value;
         ++count;
         pos = stop;
     }
+    if (as_flags)
+        place();
     parse.line = line;
     parse.count = count;
     return static_cast<std::size_t>(pos - data);

@@ -14,6 +14,7 @@
 
 #include "decimal_fast_path.h"
 #include "frame_table.h"
+#include "lock_flags.h"
 #include "run_state.h"
 
 namespace {
@@ -285,7 +286,11 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
     }
     if (parse.first + parse.count >= reserved_frames())
         reserve_frames(parse.first + parse.count + 1);
-    state.dist[parse.first + parse.count][parse.column] = parse.per_line == 1 ? parse.alone : parse.least;
+    double distance = parse.per_line == 1 ? parse.alone : parse.least;
+    if (state.frames_as_flags)
+        flag_distances(parse.first + parse.count, parse.column, &distance, 1, 1);
+    else
+        state.dist[parse.first + parse.count][parse.column] = distance;
     ++parse.count;
     return true;
 }

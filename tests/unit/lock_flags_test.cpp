@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "frame_table.h"
 #include "lock_flags.h"
 #include "run_state.h"
+#include "series_reader.h"
 
 namespace {
 
@@ -73,6 +76,103 @@ TEST(lock_flags, every_kept_frame_packed_at_its_place_on_any_number_of_threads)
         }
     }
     unsetenv("IONLOCK_THREADS");
+}
+
+// A run keeps its frames as flags, compared with the references as the files are read; the
+// tests keep the distances. The two must pack the same lock bits, whatever reads the files:
+// the reader of chunks, the reader of ranges on threads (a file of 1 MiB or more), the table
+// reader and its ranges, a second replica after a first. The values hold the references
+// themselves, NaN, signed zeros and the forms that the fast paths leave to strtod.
+void write_series(const std::string& path, const std::vector<std::string>& values, bool table)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    if (table)
+        std::fputs("# time distance\n", file);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (table)
+            std::fprintf(file, "%zu ", i);
+        std::fprintf(file, "%s\n", values[i].c_str());
+    }
+    std::fclose(file);
+}
+
+std::vector<std::uint64_t> packed_with(bool as_flags, double cc_ref, double no_ref, const std::vector<std::string>& cc_files,
+                                       const std::vector<std::string>& no_files)
+{
+    state = run_state{};
+    state.frames_as_flags = as_flags;
+    state.cc_ref = cc_ref;
+    state.no_ref = no_ref;
+    int first = 0;
+    for (std::size_t r = 0; r < cc_files.size(); ++r) {
+        int count = reading_at(cc_files[r].c_str(), cc_column, first);
+        EXPECT_EQ(reading_at(no_files[r].c_str(), no_column, first), count);
+        state.series.push_back({first, count});
+        first += count;
+    }
+    pack_lock_flags();
+    return lock_bits;
+}
+
+TEST(lock_flags, frames_kept_as_flags_pack_as_the_distances_do)
+{
+    const std::vector<std::string> special = {"9.0", "9", "3.000", "3", "2.999", "9.001", "nan", "-nan", "0", "-0",
+                                              "-0.000", "0.0", "-1.5", "inf", "-inf", "9e0", "0.3e1", "3.0000000000000001",
+                                              "8.999999999999999", "1e-320", "+3"};
+    std::srand(17);
+    auto values = [&](int n, int column) {
+        std::vector<std::string> v;
+        char text[32];
+        for (int i = 0; i < n; ++i) {
+            int r = std::rand();
+            if (r % 13 == 0) {
+                v.push_back(special[static_cast<std::size_t>(r / 13) % special.size()]);
+            } else {
+                std::snprintf(text, sizeof text, "%.3f", column == cc_column ? 7.0 + (r % 5000) / 1000.0 : 2.0 + (r % 2000) / 1000.0);
+                v.push_back(text);
+            }
+        }
+        return v;
+    };
+    struct file_case {
+        const char* name;
+        std::vector<int> lengths;  // one replica per length
+        bool table;
+    };
+    const file_case cases[] = {
+        {"plain", {5000}, false},
+        {"plain on threads", {200000}, false},
+        {"table", {3000}, true},
+        {"table on threads", {120000}, true},
+        {"replicas", {700, 200000, 33}, false},
+    };
+    const double references[][2] = {{9.0, 3.0}, {8.5, 2.5}, {0.0, -0.0}, {-1.5, 3.0}, {INFINITY, INFINITY}, {std::nan(""), 3.0}};
+    for (const file_case& c : cases) {
+        std::vector<std::string> cc_files;
+        std::vector<std::string> no_files;
+        for (std::size_t r = 0; r < c.lengths.size(); ++r) {
+            cc_files.push_back("flags_cc" + std::to_string(r) + (c.table ? ".xvg" : ".dat"));
+            no_files.push_back("flags_no" + std::to_string(r) + (c.table ? ".xvg" : ".dat"));
+            write_series(cc_files.back(), values(c.lengths[r], cc_column), c.table);
+            write_series(no_files.back(), values(c.lengths[r], no_column), c.table);
+        }
+        for (const auto& ref : references) {
+            SCOPED_TRACE(std::string(c.name) + ", references " + std::to_string(ref[0]) + " " + std::to_string(ref[1]));
+            std::vector<std::uint64_t> distances = packed_with(false, ref[0], ref[1], cc_files, no_files);
+            std::vector<std::uint64_t> flags = packed_with(true, ref[0], ref[1], cc_files, no_files);
+            ASSERT_EQ(flags.size(), distances.size());
+            int differing = 0;
+            for (std::size_t w = 0; w < flags.size(); ++w)
+                differing += flags[w] != distances[w];
+            EXPECT_EQ(differing, 0) << "words of lock bits that differ";
+        }
+        for (std::size_t r = 0; r < cc_files.size(); ++r) {
+            std::remove(cc_files[r].c_str());
+            std::remove(no_files[r].c_str());
+        }
+    }
+    state = run_state{};
 }
 
 }  // namespace
