@@ -20,13 +20,8 @@ bool is_locked(const double frame[2])
 
 void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count)
 {
-    const double reference = column == cc_column ? state.cc_ref : state.no_ref;
-    const auto flag = static_cast<std::uint8_t>(1u << column);
-    std::uint8_t* flags = state.frame_flags + first;
-    for (int i = 0; i < count; ++i) {
-        auto within = static_cast<std::uint8_t>(values[i * stride] <= reference ? flag : 0);
-        flags[i] = static_cast<std::uint8_t>((flags[i] & ~flag) | within);
-    }
+    for (int i = 0; i < count; ++i)
+        flag_distance(first + i, column, values[i * stride]);
 }
 
 namespace {

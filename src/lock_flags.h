@@ -15,6 +15,15 @@ bool is_locked(const double frame[2]);
 // is_locked compares them.
 void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count);
 
+// The same for one frame's distance, as a table is read a line at a time.
+inline void flag_distance(int frame, int column, double value)
+{
+    const double reference = column == cc_column ? state.cc_ref : state.no_ref;
+    const auto flag = static_cast<std::uint8_t>(1u << column);
+    std::uint8_t& flags = state.frame_flags[frame];
+    flags = static_cast<std::uint8_t>((flags & ~flag) | (value <= reference ? flag : 0));
+}
+
 // The frames kept of every series (those from first_frame on), back to back: bit i % 64 of
 // word i / 64 is set where kept frame i is locked; the bits past the last frame are 0. 50000
 // frames take a few kilobytes, which stay in the first-level cache while the frames are drawn.

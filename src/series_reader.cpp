@@ -28,7 +28,7 @@ namespace {
 
 // Where the frames are kept as lock flags, a thread's values wait in a batch of this many, as
 // the frame table would hold them, until they are compared with their reference.
-constexpr int flag_batch = 2048;
+constexpr int flag_batch = 256;
 thread_local double batch[2 * flag_batch];
 
 // The longest value the reader takes, in characters. A chunk holds one character more, so that

@@ -288,7 +288,7 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
         reserve_frames(parse.first + parse.count + 1);
     double distance = parse.per_line == 1 ? parse.alone : parse.least;
     if (state.frames_as_flags)
-        flag_distances(parse.first + parse.count, parse.column, &distance, 1, 1);
+        flag_distance(parse.first + parse.count, parse.column, distance);
     else
         state.dist[parse.first + parse.count][parse.column] = distance;
     ++parse.count;
