@@ -58,8 +58,14 @@ long long file_size;
 int file_column;
 // A buffer for each thread: room for what one piece leaves over, the piece, and the byte after it.
 // What is left over is moved to just before the piece, so that a short token costs one page.
-constexpr std::size_t buffer_stride = most_carried + piece_size + 4096;
-char* buffers;
+constexpr std::size_t buffer_size = most_carried + piece_size + 4096;
+// Each buffer in 2 MiB of address space of its own, which one page of page table maps: threads
+// that fault in their buffers at once would otherwise wait on each other for that page's lock.
+// None is ever in a huge page.
+constexpr std::size_t buffer_stride = std::size_t{2} << 20;
+static_assert(buffer_size <= buffer_stride, "a buffer fits in its stride");
+char* buffers;           // the first buffer, on a stride's boundary
+void* buffers_mapping;   // the mapping they are in, a stride longer
 std::size_t buffers_bytes;
 void (*part_work)(text_part&);
 
@@ -200,11 +206,16 @@ int split(int fd, long long size, int threads)
     if (takers < 2)
         return 0;
     release_buffers();
-    std::size_t bytes = buffer_stride * static_cast<std::size_t>(takers);
-    void* made = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    std::size_t bytes = buffer_stride * static_cast<std::size_t>(takers + 1);
+    void* made = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (made == MAP_FAILED)
         return 0;
-    buffers = static_cast<char*>(made);
+#ifdef MADV_NOHUGEPAGE
+    madvise(made, bytes, MADV_NOHUGEPAGE);
+#endif
+    auto start = (reinterpret_cast<std::uintptr_t>(made) + buffer_stride - 1) & ~(buffer_stride - 1);
+    buffers = reinterpret_cast<char*>(start);
+    buffers_mapping = made;
     buffers_bytes = bytes;
     file = fd;
     file_size = size;
@@ -321,9 +332,10 @@ bool ends_at_size()
 
 void release_buffers()
 {
-    if (buffers != nullptr)
-        munmap(buffers, buffers_bytes);
+    if (buffers_mapping != nullptr)
+        munmap(buffers_mapping, buffers_bytes);
     buffers = nullptr;
+    buffers_mapping = nullptr;
     buffers_bytes = 0;
 }
 
