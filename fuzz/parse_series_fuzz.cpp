@@ -1,6 +1,7 @@
 // libFuzzer target for the series parser: every input is parsed whole and in pieces, and each
 // result must agree with a reading of the same bytes that shares nothing with the parser but
 // strtod itself.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "frame_table.h"
+#include "lock_flags.h"
 #include "run_state.h"
 #include "series_reader.h"
 
@@ -197,6 +199,51 @@ void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_r
     check_table(want, first, column);
 }
 
+// The same parse with the frames kept as lock flags, as a run keeps them: each value's flag is
+// its comparison with the reference, as is_locked makes it, the other column's flag and the
+// byte's other bits are left as they were, and no frame past the count is written.
+void parse_as_flags(const std::uint8_t* data, std::size_t size, const reading_result& want, int column, int first,
+                    const std::vector<std::size_t>& pieces)
+{
+    state.frames_as_flags = true;
+    reserve_frames(max_frames);
+    const int end = std::min(reach(first, size), max_frames);
+    const auto untouched = static_cast<std::uint8_t>(0xa4 | (1u << (1 - column)));
+    for (int k = first; k < end; ++k)
+        state.frame_flags[k] = untouched;
+    std::vector<char> buffer;
+    series_parse parse = start(column, first);
+    std::size_t fed = 0;
+    std::size_t kept = 0;
+    for (std::size_t p = 0;; ++p) {
+        std::size_t piece = std::min(pieces[p % pieces.size()], size - fed);
+        buffer.resize(kept);
+        buffer.insert(buffer.end(), data + fed, data + fed + piece);
+        fed += piece;
+        bool at_end = fed == size;
+        std::size_t len = buffer.size();
+        buffer.push_back('\0');
+        std::size_t used = parse_series(parse, buffer.data(), len, at_end);
+        if (parse.bad_line != 0 || parse.too_many || parse.table_full || at_end)
+            break;
+        kept = len - used;
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
+    }
+    check_parse(parse, want, first);
+    const double reference = column == cc_column ? state.cc_ref : state.no_ref;
+    const auto flag = static_cast<std::uint8_t>(1u << column);
+    for (int k = first; k < end; ++k) {
+        std::size_t i = static_cast<std::size_t>(k - first);
+        std::uint8_t expected = untouched;
+        if (i < want.values.size())
+            expected = static_cast<std::uint8_t>((untouched & ~flag) | (want.values[i] <= reference ? flag : 0));
+        if (state.frame_flags[k] != expected)
+            fail(i < want.values.size() ? "lock flag" : "flag written past the count", i);
+    }
+    state.frames_as_flags = false;
+    reserve_frames(max_frames);
+}
+
 bool initialised = false;
 
 }  // namespace
@@ -222,6 +269,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < size && i < 16; ++i)
             seed = seed * 31 + data[i];
         parse_in_pieces(data, size, want, column, first, {seed % 97 + 1, seed % 13 + 1, 256});
+        // References that the values meet now and then: 9 and 3 as a run's defaults, or a
+        // value of the input itself.
+        state.cc_ref = want.values.empty() || seed % 2 == 0 ? 9.0 : want.values[seed % want.values.size()];
+        state.no_ref = want.values.empty() || seed % 3 == 0 ? 3.0 : want.values[(seed / 7) % want.values.size()];
+        parse_as_flags(data, size, want, column, first, {size + 1});
+        parse_as_flags(data, size, want, column, first, {seed % 97 + 1, 256});
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -351,12 +352,28 @@ bool comparable(const series_facts& a, const series_facts& b, double& b_to_a)
 // data: read here in one go, by the word-at-a-time path, it returns its newline. Anything else (a
 // number of another form, a token that isn't one or comes near the end of the data, another
 // count of numbers) returns nullptr, for the parse token by token to judge.
+// Past the spaces at p, eight bytes at a time: the columns of a table are padded with them.
+// Stops at the first other byte, or where a load would pass words_end.
+const char* past_spaces(const char* p, const char* words_end)
+{
+    while (p < words_end) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        std::uint64_t others = word ^ 0x2020202020202020;
+        if (others != 0)
+            return p + (std::countr_zero(others) >> 3);
+        p += sizeof word;
+    }
+    return p;
+}
+
 const char* read_whole_line(table_parse& parse, const char* pos, const char* words_end)
 {
     const bool tenfold = parse.facts.from_nm;
     const char* p = pos;
     double least = 0.0;
     for (int i = 0; i < parse.per_line; ++i) {
+        p = past_spaces(p, words_end);
         while (p < words_end && is_blank(*p))
             ++p;
         if (p >= words_end)
@@ -375,6 +392,7 @@ const char* read_whole_line(table_parse& parse, const char* pos, const char* wor
             parse.alone = value;
         p = stop;
     }
+    p = past_spaces(p, words_end);
     while (p < words_end && is_blank(*p))
         ++p;
     if (p >= words_end || *p != '\n')
@@ -406,6 +424,7 @@ std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, b
             pos = newline;
             parse.skipping = false;
         }
+        pos = past_spaces(pos, words_end);
         while (pos != end && is_blank(*pos))
             ++pos;
         if (pos == end)
