@@ -108,11 +108,11 @@ bool reads_decimal_runs()
     return reader != nullptr;
 }
 
-decimal_run read_decimal_run(const char* p, const char* end, double* out, int room)
+decimal_run read_decimal_run(const char* p, const char* end, double* out, int room, run_token* tokens)
 {
     if (reader == nullptr)
         return {p, 0, 0, false};
-    return reader(p, end, out, room);
+    return reader(p, end, out, room, tokens);
 }
 
 #else
@@ -122,7 +122,7 @@ bool reads_decimal_runs()
     return false;
 }
 
-decimal_run read_decimal_run(const char* p, const char*, double*, int)
+decimal_run read_decimal_run(const char* p, const char*, double*, int, run_token*)
 {
     return {p, 0, 0, false};
 }

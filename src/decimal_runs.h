@@ -3,6 +3,7 @@
 // write.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // Bytes from where a run may start that the reader of runs needs readable, and the room for
 // values it needs to read any.
@@ -16,6 +17,16 @@ struct decimal_run {
     bool declined;     // stop is the first byte of a token the run doesn't read
 };
 
+// Where a run is asked for them, what it read of each token: its first byte's offset from p, the
+// newlines before it from p, and its digits and their count after the point, of which the value
+// is the quotient by that power of ten.
+struct run_token {
+    std::int32_t at;
+    std::int32_t line;
+    std::int32_t digits;
+    std::int32_t fraction;
+};
+
 // Whether this processor reads runs; where it doesn't, read_decimal_run reads none.
 bool reads_decimal_runs();
 
@@ -23,11 +34,12 @@ bool reads_decimal_runs();
 // 8 digits with at most one point that has a digit on either side, as long as room is left for
 // what 56 bytes may hold and decimal_run_reach bytes are readable before end. Each value is the
 // one correctly rounded quotient of its digits, an integer below 10^8, by a power of ten, which
-// is strtod's value. The values go to every other double from out, at most `room` of them.
-decimal_run read_decimal_run(const char* p, const char* end, double* out, int room);
+// is strtod's value. The values go to every other double from out, at most `room` of them, and
+// what was read of their tokens to `tokens` where it isn't null, as many.
+decimal_run read_decimal_run(const char* p, const char* end, double* out, int room, run_token* tokens = nullptr);
 
 // The readers of runs of each instruction set, as read_decimal_run chooses among them; null
 // where this processor lacks the set.
-using decimal_run_reader = decimal_run (*)(const char* p, const char* end, double* out, int room);
+using decimal_run_reader = decimal_run (*)(const char* p, const char* end, double* out, int room, run_token* tokens);
 decimal_run_reader ssse3_run_reader();
 decimal_run_reader avx2_run_reader();

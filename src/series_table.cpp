@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "decimal_fast_path.h"
+#include "decimal_runs.h"
 #include "frame_table.h"
 #include "lock_flags.h"
 #include "run_state.h"
@@ -285,8 +286,11 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
         (parse.count == max_series_values ? parse.too_many : parse.table_full) = true;
         return false;
     }
-    if (parse.first + parse.count >= reserved_frames())
-        reserve_frames(parse.first + parse.count + 1);
+    if (parse.first + parse.count >= parse.reserved) {
+        if (parse.first + parse.count >= reserved_frames())
+            reserve_frames(parse.first + parse.count + 1);
+        parse.reserved = reserved_frames();
+    }
     double distance = parse.per_line == 1 ? parse.alone : parse.least;
     if (state.frames_as_flags)
         flag_distance(parse.first + parse.count, parse.column, distance);
@@ -402,6 +406,38 @@ const char* read_whole_line(table_parse& parse, const char* pos, const char* wor
     return p;
 }
 
+// Lines of a time and one distance, read as runs of short decimals: from pos, the first number
+// of a line, the lines whose two numbers a run reads and that a number on a later line follows
+// (the last one read may go on). Each is taken as the line-by-line path takes it. Returns where
+// the next line to read starts, or pos where the run reads none; where a line is refused, the
+// newline that ends it, with `refused` set, as that path leaves it.
+const char* read_lines_in_runs(table_parse& parse, const char* pos, const char* end, bool& refused)
+{
+    constexpr int most_numbers = 64;
+    double values[2 * most_numbers];
+    run_token tokens[most_numbers];
+    decimal_run run = read_decimal_run(pos, end, values, most_numbers, tokens);
+    auto quotient = [](const run_token& t, bool tenfold) {
+        auto digits = static_cast<double>(t.digits);
+        if (!tenfold)
+            return digits / word_decimal::powers_of_ten[t.fraction];
+        return t.fraction == 0 ? digits * 10 : digits / word_decimal::powers_of_ten[t.fraction - 1];
+    };
+    int k = 0;
+    for (; k + 2 < run.values && tokens[k + 1].line == tokens[k].line && tokens[k + 2].line > tokens[k + 1].line; k += 2) {
+        parse.leading = quotient(tokens[k], false);
+        parse.least = quotient(tokens[k + 1], parse.facts.from_nm);
+        parse.numbers = 2;
+        if (!end_data_line(parse)) {
+            refused = true;
+            const char* line_end = pos + tokens[k + 1].at;
+            return static_cast<const char*>(std::memchr(line_end, '\n', static_cast<std::size_t>(end - line_end)));
+        }
+        parse.line += tokens[k + 2].line - tokens[k + 1].line;
+    }
+    return pos + (k == 0 ? 0 : tokens[k].at);
+}
+
 }  // namespace
 
 std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, bool at_end)
@@ -413,6 +449,7 @@ std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, b
     };
     // Where the word-at-a-time path may no longer start: it loads up to word_decimal_reach bytes.
     const char* words_end = len >= word_decimal_reach ? end - word_decimal_reach + 1 : data;
+    const bool runs = reads_decimal_runs();
     parse.header_cut = false;
     for (;;) {
         if (parse.skipping) {
@@ -459,6 +496,19 @@ std::size_t parse_table(table_parse& parse, const char* data, std::size_t len, b
         if (parse.set_ended) {
             parse.second_set = parse.line;
             break;
+        }
+        // Most lines of a time and a distance: many at a time, far from the end of the data.
+        if (parse.numbers == 0 && parse.per_line == 2 && runs && end - pos >= decimal_run_reach) {
+            bool refused = false;
+            const char* next = read_lines_in_runs(parse, pos, end, refused);
+            if (refused) {
+                pos = next;
+                break;
+            }
+            if (next != pos) {
+                pos = next;
+                continue;
+            }
         }
         if (parse.numbers == 0 && parse.per_line != 0) {
             if (const char* newline = read_whole_line(parse, pos, words_end); newline != nullptr) {

@@ -9,6 +9,7 @@ struct table_parse {
     int column = 0;           // column of the frame table that receives the distances
     int first = 0;            // frame that receives the first one
     int count = 0;            // frames stored so far
+    int reserved = 0;         // frames the table was last seen to hold: below them none is made
     long long line = 1;       // line, from 1, of the next byte to be parsed
     series_facts facts;       // what the header and the data lines said, complete at the end
 

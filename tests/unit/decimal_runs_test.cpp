@@ -5,6 +5,8 @@
 // own line wherever the token lies among the windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +77,8 @@ decimal_run check_run(decimal_run_reader reader, const std::string& text, int ro
     std::vector<token_at> tokens = tokens_of(text);
     const char* begin = text.c_str() + tokens.front().begin;
     std::vector<double> out(2 * static_cast<std::size_t>(room) + 2, -1.0);
-    decimal_run run = reader(begin, text.c_str() + text.size(), out.data(), room);
+    std::vector<run_token> read(static_cast<std::size_t>(room));
+    decimal_run run = reader(begin, text.c_str() + text.size(), out.data(), room, read.data());
     auto stop = static_cast<std::size_t>(run.stop - text.c_str());
     EXPECT_GE(stop, tokens.front().begin);
     EXPECT_LE(stop, text.size());
@@ -93,6 +96,15 @@ decimal_run check_run(decimal_run_reader reader, const std::string& text, int ro
         EXPECT_TRUE(is_short_decimal(token)) << token;
         EXPECT_EQ(bits_of(out[2 * static_cast<std::size_t>(k)]), bits_of(std::strtod(token.c_str(), nullptr))) << token;
         EXPECT_EQ(out[2 * static_cast<std::size_t>(k) + 1], -1.0) << "every other double is left alone";
+        // What a token's reading says of it: where it starts, on which line, and its value again.
+        const run_token& t = read[static_cast<std::size_t>(k)];
+        std::size_t at = tokens[static_cast<std::size_t>(k)].begin - tokens.front().begin;
+        EXPECT_EQ(t.at, static_cast<std::int32_t>(at)) << token;
+        EXPECT_EQ(t.line, std::count(text.begin() + static_cast<std::ptrdiff_t>(tokens.front().begin),
+                                     text.begin() + static_cast<std::ptrdiff_t>(tokens[static_cast<std::size_t>(k)].begin), '\n'))
+            << token;
+        double quotient = static_cast<double>(t.digits) / std::pow(10.0, t.fraction);
+        EXPECT_EQ(bits_of(quotient), bits_of(std::strtod(token.c_str(), nullptr))) << token;
     }
     int written_past = 0;
     for (std::size_t k = static_cast<std::size_t>(run.values); k < static_cast<std::size_t>(room); ++k)

@@ -126,6 +126,94 @@ TEST(series_table, reads_every_table_alike_in_any_pieces)
     }
 }
 
+// Long tables of a time and a distance, as gmx distance writes them, read many lines at a time:
+// every value is strtod's of the distance in Å (in nm, of the text with its point moved), and
+// what is no such line, wherever it falls among the others, is read or refused on its own line
+// as the line-by-line reading reads or refuses it, whole and in pieces.
+TEST(series_table, long_tables_read_as_their_lines_say_wherever_an_odd_line_falls)
+{
+    struct odd_line {
+        const char* name;
+        std::string text;     // the line, newline and all; TIME stands for the next time
+        bool refused;         // the reading stops at it
+        long long table_parse::*line;  // where the reading records its line, when refused
+        int ragged_numbers;
+        int line_in_text = 0;  // the line of the text it records
+    };
+    const odd_line odd_lines[] = {
+        {"a comment", "# a restart of the writer\n", false, nullptr, 0},
+        {"blank lines", "\n   \r\n\n", false, nullptr, 0},
+        {"blank lines, then no number", "\n   \r\n\nTIME 0,3000\n", true, &table_parse::bad_line, 0, 3},
+        {"three numbers", "TIME 0.3000 0.3100\n", true, &table_parse::ragged_line, 3},
+        {"one number", "TIME\n", true, &table_parse::ragged_line, 1},
+        {"no number", "TIME 0,3000\n", true, &table_parse::bad_line, 0},
+        {"a time not after the last", "0.000 0.3000\n", true, &table_parse::back_line, 0},
+        {"a second data set", "&\n0.000 0.3000\n", true, &table_parse::second_set, 0, 1},
+        {"a long distance", "TIME 0.300000000001\n", false, nullptr, 0},
+    };
+    std::mt19937 random(21);
+    for (bool nm : {true, false}) {
+        for (const odd_line& odd : odd_lines) {
+            // After the first data line, which sets how many numbers a line holds.
+            for (int place : {1, 2, 7, 30, 31, 32, 33, 150, 299}) {
+                SCOPED_TRACE(std::string(odd.name) + (nm ? ", nm" : ", A") + ", after line " + std::to_string(place));
+                std::string text = nm ? gmx_header : std::string("# time distance\n");
+                long long line = nm ? 8 : 2;  // of the next line
+                std::vector<double> want;
+                long long odd_at = 0;
+                const char* end_of_line = place % 2 == 0 ? "\n" : "\r\n";
+                int time = 0;
+                auto time_text = [&] {
+                    char t[32];
+                    std::snprintf(t, sizeof t, "%12.3f", 0.2 * time++);
+                    return std::string(t);
+                };
+                for (int k = 0; k < 300; ++k) {
+                    if (k == place) {
+                        odd_at = line + odd.line_in_text;
+                        std::string odd_text = odd.text;
+                        if (std::size_t at = odd_text.find("TIME"); at != std::string::npos)
+                            odd_text.replace(at, 4, time_text());
+                        text += odd_text;
+                        for (char c : odd_text)
+                            line += c == '\n';
+                        if (odd.text.find("0.300000000001") != std::string::npos)
+                            want.push_back(nm ? std::strtod("3.00000000001", nullptr) : 0.300000000001);
+                    }
+                    char distance[32];
+                    std::snprintf(distance, sizeof distance, "%.4f", 0.2 + 0.7 * std::uniform_real_distribution<double>()(random));
+                    // The same decimal in A: its point one place to the right.
+                    std::string in_a = std::string(distance, 1) + std::string(distance + 2, 1) + "." + std::string(distance + 3);
+                    want.push_back(std::strtod(nm ? in_a.c_str() : distance, nullptr));
+                    text += time_text() + std::string(k % 3 + 1, ' ') + distance + end_of_line;
+                    ++line;
+                }
+                if (odd.refused)
+                    want.resize(static_cast<std::size_t>(place));
+                for (std::size_t first : {text.size(), std::size_t{100}, std::size_t{4093}}) {
+                    for (std::size_t then : {text.size(), std::size_t{61}}) {
+                        table_parse parse = parse_fed(text, first, then);
+                        for (auto field : {&table_parse::bad_line, &table_parse::ragged_line, &table_parse::back_line,
+                                           &table_parse::second_set})
+                            EXPECT_EQ(parse.*field, odd.refused && field == odd.line ? odd_at : 0) << "pieces " << first << ", " << then;
+                        EXPECT_EQ(parse.ragged_numbers, odd.ragged_numbers);
+                        ASSERT_EQ(parse.count, static_cast<int>(want.size())) << "pieces " << first << ", " << then;
+                        int wrong = 0;
+                        for (int i = 0; i < parse.count; ++i)
+                            wrong += bits_of(state.dist[i][no_column]) != bits_of(want[static_cast<std::size_t>(i)]);
+                        EXPECT_EQ(wrong, 0) << "pieces " << first << ", " << then;
+                        if (!odd.refused) {
+                            EXPECT_TRUE(parse.facts.has_times);
+                        }
+                        if (::testing::Test::HasFailure())
+                            return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // 0.33 × 10 is 3.3000000000000003, above -ref 3.3: a frame at the reference in nm would not lock
 // where the same frame in Å does.
 TEST(series_table, nm_values_are_the_doubles_nearest_the_values_in_angstrom)
