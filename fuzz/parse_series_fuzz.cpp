@@ -230,7 +230,7 @@ void parse_as_flags(const std::uint8_t* data, std::size_t size, const reading_re
         buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
     }
     check_parse(parse, want, first);
-    const double reference = column == cc_column ? state.cc_ref : state.no_ref;
+    const double reference = state.flag_references[column];
     const auto flag = static_cast<std::uint8_t>(1u << column);
     for (int k = first; k < end; ++k) {
         std::size_t i = static_cast<std::size_t>(k - first);
@@ -271,8 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parse_in_pieces(data, size, want, column, first, {seed % 97 + 1, seed % 13 + 1, 256});
         // References that the values meet now and then: 9 and 3 as a run's defaults, or a
         // value of the input itself.
-        state.cc_ref = want.values.empty() || seed % 2 == 0 ? 9.0 : want.values[seed % want.values.size()];
-        state.no_ref = want.values.empty() || seed % 3 == 0 ? 3.0 : want.values[(seed / 7) % want.values.size()];
+        state.flag_references[cc_column] = want.values.empty() || seed % 2 == 0 ? 9.0 : want.values[seed % want.values.size()];
+        state.flag_references[no_column] = want.values.empty() || seed % 3 == 0 ? 3.0 : want.values[(seed / 7) % want.values.size()];
         parse_as_flags(data, size, want, column, first, {size + 1});
         parse_as_flags(data, size, want, column, first, {seed % 97 + 1, 256});
     }

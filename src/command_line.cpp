@@ -246,9 +246,13 @@ int read_arguments(int argc, char** argv, driver_state& driver)
 {
     // The references the chain ends with are known before it reads a file, from a pass that
     // reads and prints nothing: the files' frames are then kept as lock flags alone, a byte a
-    // frame, rather than as distances. The chain sets the same values again as it goes.
+    // frame, rather than as distances. The chain sets the same values again as it goes, but a
+    // -ref before a file and another after it leave the first in the run state while the file
+    // is read: the flags compare with the references kept from this pass.
     driver_state scratch;
     option_chain(argc, argv, scratch, true);
+    state.flag_references[cc_column] = state.cc_ref;
+    state.flag_references[no_column] = state.no_ref;
     state.frames_as_flags = true;
     return option_chain(argc, argv, driver, false);
 }

@@ -11,14 +11,14 @@
 bool is_locked(const double frame[2]);
 
 // Where the frame table holds flags: sets the flag of `column` of frames first to first + count - 1
-// to whether values[0], values[stride], ... are within the column's current reference, as
-// is_locked compares them.
+// to whether values[0], values[stride], ... are within the column's reference of
+// state.flag_references, as is_locked compares them.
 void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count);
 
 // The same for one frame's distance, as a table is read a line at a time.
 inline void flag_distance(int frame, int column, double value)
 {
-    const double reference = column == cc_column ? state.cc_ref : state.no_ref;
+    const double reference = state.flag_references[column];
     const auto flag = static_cast<std::uint8_t>(1u << column);
     std::uint8_t& flags = state.frame_flags[frame];
     flags = static_cast<std::uint8_t>((flags & ~flag) | (value <= reference ? flag : 0));

@@ -37,6 +37,9 @@ struct run_state {
     // false, the distances themselves are kept, as the readers' tests look at them.
     bool frames_as_flags;
     std::uint8_t* frame_flags;
+    // The references the flags compare with, by column: those the command line ends with, which
+    // a -ref between two files' readings does not yet hold.
+    double flag_references[2];
     // The trajectories the frame table holds, in the order given: the one of -cc and -no, or the
     // replicas of -rep, back to back. Stage 3 and later see them through the lock flags.
     std::vector<frame_range> series;
