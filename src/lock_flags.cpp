@@ -20,8 +20,15 @@ bool is_locked(const double frame[2])
 
 void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count)
 {
+    // In locals, and the flags apart from the values: a byte stored may alias anything, and the
+    // reference and the table would be loaded again after each one.
+    const double reference = state.flag_references[column];
+    const auto flag = static_cast<std::uint8_t>(1u << column);
+    const auto others = static_cast<std::uint8_t>(~flag);
+    std::uint8_t* __restrict flags = state.frame_flags + first;
+    const double* __restrict from = values;
     for (int i = 0; i < count; ++i)
-        flag_distance(first + i, column, values[i * stride]);
+        flags[i] = static_cast<std::uint8_t>((flags[i] & others) | (from[i * stride] <= reference ? flag : 0));
 }
 
 namespace {
