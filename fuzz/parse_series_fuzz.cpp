@@ -271,8 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parse_in_pieces(data, size, want, column, first, {seed % 97 + 1, seed % 13 + 1, 256});
         // References that the values meet now and then: 9 and 3 as a run's defaults, or a
         // value of the input itself.
-        state.flag_references[cc_column] = want.values.empty() || seed % 2 == 0 ? 9.0 : want.values[seed % want.values.size()];
-        state.flag_references[no_column] = want.values.empty() || seed % 3 == 0 ? 3.0 : want.values[(seed / 7) % want.values.size()];
+        set_flag_references(want.values.empty() || seed % 2 == 0 ? 9.0 : want.values[seed % want.values.size()],
+                            want.values.empty() || seed % 3 == 0 ? 3.0 : want.values[(seed / 7) % want.values.size()]);
         parse_as_flags(data, size, want, column, first, {size + 1});
         parse_as_flags(data, size, want, column, first, {seed % 97 + 1, 256});
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "lock_flags.h"
 #include "run_state.h"
 #include "series_reader.h"
 
@@ -251,8 +252,7 @@ int read_arguments(int argc, char** argv, driver_state& driver)
     // is read: the flags compare with the references kept from this pass.
     driver_state scratch;
     option_chain(argc, argv, scratch, true);
-    state.flag_references[cc_column] = state.cc_ref;
-    state.flag_references[no_column] = state.no_ref;
+    set_flag_references(state.cc_ref, state.no_ref);
     state.frames_as_flags = true;
     return option_chain(argc, argv, driver, false);
 }

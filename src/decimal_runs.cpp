@@ -108,11 +108,12 @@ bool reads_decimal_runs()
     return reader != nullptr;
 }
 
-decimal_run read_decimal_run(const char* p, const char* end, double* out, int room, run_token* tokens)
+decimal_run read_decimal_run(const char* p, const char* end, double* out, int room, run_token* tokens,
+                             const run_flags* into_flags)
 {
     if (reader == nullptr)
         return {p, 0, 0, false};
-    return reader(p, end, out, room, tokens);
+    return reader(p, end, out, room, tokens, into_flags);
 }
 
 #else
@@ -122,7 +123,7 @@ bool reads_decimal_runs()
     return false;
 }
 
-decimal_run read_decimal_run(const char* p, const char*, double*, int, run_token*)
+decimal_run read_decimal_run(const char* p, const char*, double*, int, run_token*, const run_flags*)
 {
     return {p, 0, 0, false};
 }

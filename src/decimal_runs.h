@@ -27,6 +27,15 @@ struct run_token {
     std::int32_t fraction;
 };
 
+// Where a run is asked to, it keeps of each value only whether it is within a reference: it sets
+// or clears `flag` in flags[0], flags[1], ... by whether the token's digits are at most
+// most_digits[f], f its digits after the point, and writes no double.
+struct run_flags {
+    std::uint8_t* flags;
+    std::uint8_t flag;
+    const std::int32_t* most_digits;
+};
+
 // Whether this processor reads runs; where it doesn't, read_decimal_run reads none.
 bool reads_decimal_runs();
 
@@ -36,10 +45,12 @@ bool reads_decimal_runs();
 // one correctly rounded quotient of its digits, an integer below 10^8, by a power of ten, which
 // is strtod's value. The values go to every other double from out, at most `room` of them, and
 // what was read of their tokens to `tokens` where it isn't null, as many.
-decimal_run read_decimal_run(const char* p, const char* end, double* out, int room, run_token* tokens = nullptr);
+decimal_run read_decimal_run(const char* p, const char* end, double* out, int room, run_token* tokens = nullptr,
+                             const run_flags* into_flags = nullptr);
 
 // The readers of runs of each instruction set, as read_decimal_run chooses among them; null
 // where this processor lacks the set.
-using decimal_run_reader = decimal_run (*)(const char* p, const char* end, double* out, int room, run_token* tokens);
+using decimal_run_reader = decimal_run (*)(const char* p, const char* end, double* out, int room, run_token* tokens,
+                                           const run_flags* into_flags);
 decimal_run_reader ssse3_run_reader();
 decimal_run_reader avx2_run_reader();

@@ -18,6 +18,44 @@ bool is_locked(const double frame[2])
     return (frame[0] <= state.cc_ref) & (frame[1] <= state.no_ref);
 }
 
+namespace {
+
+std::int32_t digit_bounds[2][8];
+
+constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// The most d below 10^8 with d / 10^f within the reference, by bisection on the quotient's
+// own rounding, which the reader makes the same way.
+std::int32_t most_digits_within(double reference, int f)
+{
+    auto within = [&](std::int32_t d) { return static_cast<double>(d) / powers_of_ten[f] <= reference; };
+    if (!within(0))
+        return -1;
+    std::int32_t low = 0;          // within
+    std::int32_t high = 100000000;  // not within, or past the digits read
+    while (high - low > 1) {
+        std::int32_t middle = low + (high - low) / 2;
+        (within(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
+}  // namespace
+
+void set_flag_references(double cc_reference, double no_reference)
+{
+    state.flag_references[cc_column] = cc_reference;
+    state.flag_references[no_column] = no_reference;
+    for (int column : {cc_column, no_column})
+        for (int f = 0; f < 8; ++f)
+            digit_bounds[column][f] = most_digits_within(state.flag_references[column], f);
+}
+
+const std::int32_t* flag_digit_bounds(int column)
+{
+    return digit_bounds[column];
+}
+
 void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count)
 {
     // In locals, and the flags apart from the values: a byte stored may alias anything, and the

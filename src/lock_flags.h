@@ -15,6 +15,15 @@ bool is_locked(const double frame[2]);
 // state.flag_references, as is_locked compares them.
 void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count);
 
+// Sets state.flag_references, and the bounds of flag_digit_bounds from them.
+void set_flag_references(double cc_reference, double no_reference);
+
+// For values read as digits d with f of them after the point, whose value is the quotient
+// d / 10^f: by f from 0 to 7, the most digits below 10^8 whose quotient is within the column's
+// reference, or -1 where none is. The quotient grows with d, so d is within it exactly where d is
+// at most the bound.
+const std::int32_t* flag_digit_bounds(int column);
+
 // The same for one frame's distance, as a table is read a line at a time.
 inline void flag_distance(int frame, int column, double value)
 {

@@ -198,6 +198,8 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
     // values become lock flags as it fills. Taken again whenever the table grows, since it may
     // move, and whenever the batch is handed on; the values up to `room` have a place.
     const bool as_flags = state.frames_as_flags;
+    const auto column_flag = static_cast<std::uint8_t>(1u << parse.column);
+    const std::int32_t* digit_bounds = as_flags ? flag_digit_bounds(parse.column) : nullptr;
     int base = count;
     double* out = nullptr;
     int room = 0;
@@ -231,13 +233,26 @@ std::size_t parse_series(series_parse& parse, const char* data, std::size_t len,
             break;
         // Nearly every value: one of a run of short decimals, read many at a time while far from
         // the end of the data and with room for what a run reads at once.
-        if (runs && end - pos >= decimal_run_reach && room - count < decimal_run_room && as_flags)
-            place();
-        if (runs && end - pos >= decimal_run_reach && room - count >= decimal_run_room) {
-            decimal_run run = read_decimal_run(pos, end, out + 2 * static_cast<std::ptrdiff_t>(count - base), room - count);
+        // Where the frames are flags, a run sets them itself, in the frame table, by comparing
+        // each value's digits with the reference's bounds: the values before it are flagged
+        // first, and it has the room of the table.
+        if (runs && end - pos >= decimal_run_reach && (as_flags ? room_made() : room) - count >= decimal_run_room) {
+            decimal_run run{};
+            if (as_flags) {
+                place();
+                run_flags into{state.frame_flags + parse.first + count, column_flag, digit_bounds};
+                run = read_decimal_run(pos, end, nullptr, room_made() - count, nullptr, &into);
+            } else {
+                run = read_decimal_run(pos, end, out + 2 * static_cast<std::ptrdiff_t>(count - base), room - count);
+            }
             count += run.values;
             line += run.lines;
             pos = run.stop;
+            // The run's values are flagged already: none waits in the batch.
+            if (as_flags) {
+                base = count;
+                place();
+            }
             if (!run.declined)
                 continue;
         }

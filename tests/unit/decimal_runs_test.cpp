@@ -78,7 +78,7 @@ decimal_run check_run(decimal_run_reader reader, const std::string& text, int ro
     const char* begin = text.c_str() + tokens.front().begin;
     std::vector<double> out(2 * static_cast<std::size_t>(room) + 2, -1.0);
     std::vector<run_token> read(static_cast<std::size_t>(room));
-    decimal_run run = reader(begin, text.c_str() + text.size(), out.data(), room, read.data());
+    decimal_run run = reader(begin, text.c_str() + text.size(), out.data(), room, read.data(), nullptr);
     auto stop = static_cast<std::size_t>(run.stop - text.c_str());
     EXPECT_GE(stop, tokens.front().begin);
     EXPECT_LE(stop, text.size());

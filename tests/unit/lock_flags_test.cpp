@@ -102,8 +102,9 @@ std::vector<std::uint64_t> packed_with(bool as_flags, double cc_ref, double no_r
 {
     state = run_state{};
     state.frames_as_flags = as_flags;
-    state.cc_ref = state.flag_references[cc_column] = cc_ref;
-    state.no_ref = state.flag_references[no_column] = no_ref;
+    state.cc_ref = cc_ref;
+    state.no_ref = no_ref;
+    set_flag_references(cc_ref, no_ref);
     int first = 0;
     for (std::size_t r = 0; r < cc_files.size(); ++r) {
         int count = reading_at(cc_files[r].c_str(), cc_column, first);
