@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "thread_count.h"
 #include "worker_threads.h"
@@ -73,6 +76,27 @@ namespace {
 
 constexpr std::uint8_t both_within = (1u << cc_column) | (1u << no_column);
 
+// The lock bits of the 64 frames from `frame`: a byte of flags each, both of them set where the
+// frame is locked. Sixteen bytes a comparison where the vectors are there.
+std::uint64_t word_of_flags(const std::uint8_t* flags)
+{
+#ifdef __SSE2__
+    const __m128i both = _mm_set1_epi8(static_cast<char>(both_within));
+    std::uint64_t word = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + 16 * k)), both);
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, both)));
+        word |= static_cast<std::uint64_t>(mask) << (16 * k);
+    }
+    return word;
+#else
+    std::uint64_t word = 0;
+    for (int bit = 0; bit < 64; ++bit)
+        word |= static_cast<std::uint64_t>((flags[bit] & both_within) == both_within) << bit;
+    return word;
+#endif
+}
+
 // Sets the bits of frames `at` on for frames first to first + count - 1 of the frame table; the
 // words from at / 64 on hold nothing yet.
 template <class locked_at>
@@ -86,8 +110,12 @@ void pack_range(int first, int count, int at, locked_at locked)
         bits[at / 64] |= static_cast<std::uint64_t>(locked(frame)) << (at % 64);
     for (; frame + 64 <= end; frame += 64, at += 64) {
         std::uint64_t word = 0;
-        for (int bit = 0; bit < 64; ++bit)
-            word |= static_cast<std::uint64_t>(locked(frame + bit)) << bit;
+        if (state.frames_as_flags) {
+            word = word_of_flags(state.frame_flags + frame);
+        } else {
+            for (int bit = 0; bit < 64; ++bit)
+                word |= static_cast<std::uint64_t>(locked(frame + bit)) << bit;
+        }
         bits[at / 64] = word;
     }
     for (; frame < end; ++frame, ++at)
