@@ -169,13 +169,12 @@ void parse_whole(const std::uint8_t* data, std::size_t size, const reading_resul
     check_table(want, first, column);
 }
 
-// The input in pieces of the given sizes (cycled), as the file reader offers it: what a piece
-// left unconsumed is offered again in front of the next one.
-void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_result& want,
-                     int column, int first, const std::vector<std::size_t>& pieces)
+// Parses the input in pieces of the given sizes (cycled), as the file reader offers it: what a
+// piece left unconsumed is offered again in front of the next one.
+series_parse parse_fed(const std::uint8_t* data, std::size_t size, int column, int first,
+                       const std::vector<std::size_t>& pieces)
 {
     std::vector<char> buffer;
-    restore(first, reach(first, size));
     series_parse parse = start(column, first);
     std::size_t fed = 0;
     std::size_t kept = 0;
@@ -195,6 +194,14 @@ void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_r
         kept = len - used;
         buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
     }
+    return parse;
+}
+
+void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_result& want,
+                     int column, int first, const std::vector<std::size_t>& pieces)
+{
+    restore(first, reach(first, size));
+    series_parse parse = parse_fed(data, size, column, first, pieces);
     check_parse(parse, want, first);
     check_table(want, first, column);
 }
@@ -211,24 +218,7 @@ void parse_as_flags(const std::uint8_t* data, std::size_t size, const reading_re
     const auto untouched = static_cast<std::uint8_t>(0xa4 | (1u << (1 - column)));
     for (int k = first; k < end; ++k)
         state.frame_flags[k] = untouched;
-    std::vector<char> buffer;
-    series_parse parse = start(column, first);
-    std::size_t fed = 0;
-    std::size_t kept = 0;
-    for (std::size_t p = 0;; ++p) {
-        std::size_t piece = std::min(pieces[p % pieces.size()], size - fed);
-        buffer.resize(kept);
-        buffer.insert(buffer.end(), data + fed, data + fed + piece);
-        fed += piece;
-        bool at_end = fed == size;
-        std::size_t len = buffer.size();
-        buffer.push_back('\0');
-        std::size_t used = parse_series(parse, buffer.data(), len, at_end);
-        if (parse.bad_line != 0 || parse.too_many || parse.table_full || at_end)
-            break;
-        kept = len - used;
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
-    }
+    series_parse parse = parse_fed(data, size, column, first, pieces);
     check_parse(parse, want, first);
     const double reference = state.flag_references[column];
     const auto flag = static_cast<std::uint8_t>(1u << column);
