@@ -43,8 +43,8 @@ bool reads_decimal_runs();
 // 8 digits with at most one point that has a digit on either side, as long as room is left for
 // what 56 bytes may hold and decimal_run_reach bytes are readable before end. Each value is the
 // one correctly rounded quotient of its digits, an integer below 10^8, by a power of ten, which
-// is strtod's value. The values go to every other double from out, at most `room` of them, and
-// what was read of their tokens to `tokens` where it isn't null, as many.
+// is strtod's value. The values go to every other double from out where it isn't null, at most
+// `room` of them, and what was read of their tokens to `tokens` where it isn't null, as many.
 decimal_run read_decimal_run(const char* p, const char* end, double* out, int room, run_token* tokens = nullptr,
                              const run_flags* into_flags = nullptr);
 

@@ -414,9 +414,8 @@ const char* read_whole_line(table_parse& parse, const char* pos, const char* wor
 const char* read_lines_in_runs(table_parse& parse, const char* pos, const char* end, bool& refused)
 {
     constexpr int most_numbers = 64;
-    double values[2 * most_numbers];
     run_token tokens[most_numbers];
-    decimal_run run = read_decimal_run(pos, end, values, most_numbers, tokens);
+    decimal_run run = read_decimal_run(pos, end, nullptr, most_numbers, tokens);
     auto quotient = [](const run_token& t, bool tenfold) {
         auto digits = static_cast<double>(t.digits);
         if (!tenfold)
