@@ -29,8 +29,16 @@ std::atomic<int> pending;
 // The current call, written before `generation` moves on.
 void (*current_work)(int);
 int current_count;
-int started;  // threads kept: those of parts 1 to started
+// Which parts have a kept thread. Written by the thread that starts one, read by the caller once
+// every kept thread has done with the call.
+bool alive[most_workers];
+bool failed[most_workers];  // this call's start of the part's thread failed
 std::atomic<bool> in_use;
+
+// The parts whose threads a call starts, and the attributes of the threads.
+int missing[most_workers];
+pthread_attr_t attributes;
+bool sized;
 
 void futex_wait(std::atomic<int>& word, int value)
 {
@@ -55,14 +63,49 @@ int wait_for_change(std::atomic<int>& word, int value)
 struct start {
     int part;
     int seen;  // the generation before the call that started the thread
+    int from;  // the threads it starts in its turn: those of missing[from] to missing[to - 1]
+    int to;
 };
 start starts[most_workers];
+
+void* keep_working(void* arg);
+
+// From this many threads to start on, they are started as a tree; fewer start as soon one after
+// another (measured: 14 threads for a 10^6-frame file started 0.1-0.3 ms sooner as a tree, and
+// the 7 of -e on 50000 frames 0.2 ms later).
+constexpr int tree_from = 8;
+
+// Starts the threads of missing[from] to missing[to - 1]: where they are many, as a tree, the
+// first of each half started here and starting the rest of its half, so that n threads are
+// running after about log2(n) starts one after another rather than n. A part whose thread can't
+// start is marked failed; the starts of the rest of its half are made here in its place.
+void start_threads(int from, int to, int seen)
+{
+    const bool tree = to - from >= tree_from;
+    while (from < to) {
+        int middle = tree ? from + 1 + (to - from - 1) / 2 : from + 1;
+        int part = missing[from];
+        starts[part] = {part, seen, from + 1, middle};
+        pending.fetch_add(1, std::memory_order_relaxed);
+        pthread_t thread;
+        if (pthread_create(&thread, sized ? &attributes : nullptr, keep_working, &starts[part]) == 0) {
+            pthread_detach(thread);
+            alive[part] = true;
+        } else {
+            pending.fetch_sub(1, std::memory_order_relaxed);
+            failed[part] = true;
+            start_threads(from + 1, middle, seen);
+        }
+        from = middle;
+    }
+}
 
 void* keep_working(void* arg)
 {
     const start& from = *static_cast<start*>(arg);
     int part = from.part;
     int seen = from.seen;
+    start_threads(from.from, from.to, seen);
     for (;;) {
         seen = wait_for_change(generation, seen);
         if (part < current_count)
@@ -76,7 +119,8 @@ void* keep_working(void* arg)
 // A child of fork() has only the thread that forked: the kept ones are the parent's.
 void forget_threads()
 {
-    started = 0;
+    for (bool& a : alive)
+        a = false;
     in_use.store(false, std::memory_order_relaxed);
 }
 
@@ -97,50 +141,52 @@ void on_workers(int count, void (*work)(int part))
     int on_pool = count < most_workers ? count : most_workers;
     current_work = work;
     current_count = on_pool;
-    pending.store(started, std::memory_order_relaxed);
+    int kept = 0;
+    int missing_count = 0;
+    for (int part = 1; part < most_workers; ++part) {
+        kept += alive[part];
+        failed[part] = false;
+        if (!alive[part] && part < on_pool)
+            missing[missing_count++] = part;
+    }
+    pending.store(kept, std::memory_order_relaxed);
     int before = generation.load(std::memory_order_relaxed);
     generation.store(before + 1, std::memory_order_release);
-    if (started > 0)
+    if (kept > 0)
         futex_wake(generation, INT_MAX);
 
-    // Threads for the parts beyond those kept so far; each takes this call as its first.
-    int unstarted = on_pool;
-    if (started < on_pool - 1) {
+    // Threads for the parts without one; each takes this call as its first.
+    if (missing_count > 0) {
         static const bool forgets_in_child = pthread_atfork(nullptr, nullptr, forget_threads) == 0;
         static_cast<void>(forgets_in_child);
-        pthread_attr_t attributes;
-        bool sized = pthread_attr_init(&attributes) == 0;
-        if (sized)
-            pthread_attr_setstacksize(&attributes, worker_stack);
+        static const bool attributes_made = [] {
+            sized = pthread_attr_init(&attributes) == 0;
+            if (sized)
+                pthread_attr_setstacksize(&attributes, worker_stack);
+            return true;
+        }();
+        static_cast<void>(attributes_made);
         // A kept thread outlives the call that starts it: it takes no signal, so that one sent
         // to the process reaches a thread that holds or handles it, as when the run had no other
         // thread (the writing of an output file holds the ending signals in its own thread).
+        // The threads it starts in their turn have its mask.
         sigset_t all;
         sigset_t own;
         sigfillset(&all);
         bool masked = pthread_sigmask(SIG_SETMASK, &all, &own) == 0;
-        for (int part = started + 1; part < on_pool; ++part) {
-            starts[part] = {part, before};
-            pending.fetch_add(1, std::memory_order_relaxed);
-            pthread_t thread;
-            if (pthread_create(&thread, sized ? &attributes : nullptr, keep_working, &starts[part]) != 0) {
-                pending.fetch_sub(1, std::memory_order_relaxed);
-                unstarted = part;
-                break;
-            }
-            pthread_detach(thread);
-            started = part;
-        }
+        start_threads(0, missing_count, before);
         if (masked)
             pthread_sigmask(SIG_SETMASK, &own, nullptr);
-        if (sized)
-            pthread_attr_destroy(&attributes);
     }
     work(0);
-    for (int part = unstarted; part < count; ++part)
+    for (int part = on_pool; part < count; ++part)
         work(part);
     int left;
     while ((left = pending.load(std::memory_order_acquire)) != 0)
         wait_for_change(pending, left);
+    // What no thread did: the parts whose threads couldn't start, known once all starts are made.
+    for (int part = 1; part < on_pool; ++part)
+        if (failed[part])
+            work(part);
     in_use.store(false, std::memory_order_release);
 }
