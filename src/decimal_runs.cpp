@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "decimal_fast_path.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define IONLOCK_DECIMAL_RUNS 1
@@ -48,7 +50,7 @@ struct shuffle_table {
 };
 constexpr shuffle_table shuffles;
 
-constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+using word_decimal::powers_of_ten;
 
 struct classes {
     std::uint64_t white;  // isspace: space and \t \n \v \f \r

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "decimal_fast_path.h"
 #include "thread_count.h"
 #include "worker_threads.h"
 
@@ -25,13 +26,11 @@ namespace {
 
 std::int32_t digit_bounds[2][8];
 
-constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-
 // The most d below 10^8 with d / 10^f within the reference, by bisection on the quotient's
-// own rounding, which the reader makes the same way.
+// own rounding, which the readers make with the same powers of ten.
 std::int32_t most_digits_within(double reference, int f)
 {
-    auto within = [&](std::int32_t d) { return static_cast<double>(d) / powers_of_ten[f] <= reference; };
+    auto within = [&](std::int32_t d) { return static_cast<double>(d) / word_decimal::powers_of_ten[f] <= reference; };
     if (!within(0))
         return -1;
     std::int32_t low = 0;          // within
