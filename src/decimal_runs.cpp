@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 
 #include "decimal_fast_path.h"
+#include "lock_flags.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -64,18 +64,17 @@ void flag_distances(int first, int column, const double* values, std::ptrdiff_t 
     // reference and the table would be loaded again after each one.
     const double reference = state.flag_references[column];
     const auto flag = static_cast<std::uint8_t>(1u << column);
-    const auto others = static_cast<std::uint8_t>(~flag);
     std::uint8_t* __restrict flags = state.frame_flags + first;
     const double* __restrict from = values;
     for (int i = 0; i < count; ++i)
-        flags[i] = static_cast<std::uint8_t>((flags[i] & others) | (from[i * stride] <= reference ? flag : 0));
+        flags[i] = with_flag(flags[i], flag, from[i * stride] <= reference);
 }
 
 namespace {
 
 constexpr std::uint8_t both_within = (1u << cc_column) | (1u << no_column);
 
-// The lock bits of the 64 frames from `frame`: a byte of flags each, both of them set where the
+// The lock bits of the 64 frames whose flags start at `flags`: a byte each, both flags set where the
 // frame is locked. Sixteen bytes a comparison where the vectors are there.
 std::uint64_t word_of_flags(const std::uint8_t* flags)
 {
@@ -97,9 +96,10 @@ std::uint64_t word_of_flags(const std::uint8_t* flags)
 }
 
 // Sets the bits of frames `at` on for frames first to first + count - 1 of the frame table; the
-// words from at / 64 on hold nothing yet.
-template <class locked_at>
-void pack_range(int first, int count, int at, locked_at locked)
+// words from at / 64 on hold nothing yet. locked(frame) says whether a frame is locked, and
+// word(frame) the lock bits of 64 frames from it.
+template <class locked_at, class word_at>
+void pack_range(int first, int count, int at, locked_at locked, word_at word)
 {
     std::uint64_t* bits = lock_bits.data();
     int frame = first;
@@ -107,16 +107,8 @@ void pack_range(int first, int count, int at, locked_at locked)
     // Up to the next whole word, a bit at a time; then whole words.
     for (; frame < end && at % 64 != 0; ++frame, ++at)
         bits[at / 64] |= static_cast<std::uint64_t>(locked(frame)) << (at % 64);
-    for (; frame + 64 <= end; frame += 64, at += 64) {
-        std::uint64_t word = 0;
-        if (state.frames_as_flags) {
-            word = word_of_flags(state.frame_flags + frame);
-        } else {
-            for (int bit = 0; bit < 64; ++bit)
-                word |= static_cast<std::uint64_t>(locked(frame + bit)) << bit;
-        }
-        bits[at / 64] = word;
-    }
+    for (; frame + 64 <= end; frame += 64, at += 64)
+        bits[at / 64] = word(frame);
     for (; frame < end; ++frame, ++at)
         bits[at / 64] |= static_cast<std::uint64_t>(locked(frame)) << (at % 64);
 }
@@ -143,9 +135,17 @@ void pack_kept(int from, int to)
         int first = packed_series[r].first + packed_skip + (begin - kept_series[r].first);
         if (state.frames_as_flags) {
             const std::uint8_t* flags = state.frame_flags;
-            pack_range(first, end - begin, begin, [flags](int frame) { return (flags[frame] & both_within) == both_within; });
+            pack_range(
+                first, end - begin, begin, [flags](int frame) { return (flags[frame] & both_within) == both_within; },
+                [flags](int frame) { return word_of_flags(flags + frame); });
         } else {
-            pack_range(first, end - begin, begin, [](int frame) { return is_locked(state.dist[frame]); });
+            auto locked = [](int frame) { return is_locked(state.dist[frame]); };
+            pack_range(first, end - begin, begin, locked, [&locked](int frame) {
+                std::uint64_t word = 0;
+                for (int bit = 0; bit < 64; ++bit)
+                    word |= static_cast<std::uint64_t>(locked(frame + bit)) << bit;
+                return word;
+            });
         }
     }
 }

@@ -24,13 +24,17 @@ void set_flag_references(double cc_reference, double no_reference);
 // at most the bound.
 const std::int32_t* flag_digit_bounds(int column);
 
+// A frame's byte of flags with `flag` set or cleared by `within`, its other flag as it was.
+inline std::uint8_t with_flag(std::uint8_t flags, std::uint8_t flag, bool within)
+{
+    return static_cast<std::uint8_t>((flags & ~flag) | (within ? flag : 0));
+}
+
 // The same for one frame's distance, as a table is read a line at a time.
 inline void flag_distance(int frame, int column, double value)
 {
-    const double reference = state.flag_references[column];
-    const auto flag = static_cast<std::uint8_t>(1u << column);
     std::uint8_t& flags = state.frame_flags[frame];
-    flags = static_cast<std::uint8_t>((flags & ~flag) | (value <= reference ? flag : 0));
+    flags = with_flag(flags, static_cast<std::uint8_t>(1u << column), value <= state.flag_references[column]);
 }
 
 // The frames kept of every series (those from first_frame on), back to back: bit i % 64 of

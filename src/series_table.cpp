@@ -352,10 +352,6 @@ bool comparable(const series_facts& a, const series_facts& b, double& b_to_a)
     return true;
 }
 
-// Nearly every line is one of per_line short decimals that ends well before the end of the
-// data: read here in one go, by the word-at-a-time path, it returns its newline. Anything else (a
-// number of another form, a token that isn't one or comes near the end of the data, another
-// count of numbers) returns nullptr, for the parse token by token to judge.
 // Past the spaces at p, eight bytes at a time: the columns of a table are padded with them.
 // Stops at the first other byte, or where a load would pass words_end.
 const char* past_spaces(const char* p, const char* words_end)
@@ -371,6 +367,10 @@ const char* past_spaces(const char* p, const char* words_end)
     return p;
 }
 
+// Nearly every line is one of per_line short decimals that ends well before the end of the
+// data: read here in one go, by the word-at-a-time path, it returns its newline. Anything else (a
+// number of another form, a token that isn't one or comes near the end of the data, another
+// count of numbers) returns nullptr, for the parse token by token to judge.
 const char* read_whole_line(table_parse& parse, const char* pos, const char* words_end)
 {
     const bool tenfold = parse.facts.from_nm;
