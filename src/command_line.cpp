@@ -3,6 +3,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,57 @@ bool to_count(const char* text, int& count)
         return false;
     count = static_cast<int>(value);
     return true;
+}
+
+// A frame number is digits alone: -from is this program's own option, with no habit of atoi's
+// to keep, and 1e3 or 100ps read as atoi reads them would start at a frame nobody meant. One
+// past every int is past every series too, and is refused as such once the series are read.
+bool to_frame(const char* text, int& frame)
+{
+    if (*text == '\0')
+        return false;
+    long long value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = std::min<long long>(value * 10 + (*p - '0'), INT_MAX);
+    }
+    frame = static_cast<int>(value);
+    return true;
+}
+
+// Whether the conversion read the whole value: the white space before a number is part of
+// atoi's and atof's rule, anything after it is not.
+bool whole(const char* text, const char* end)
+{
+    return end != text && *end == '\0';
+}
+
+// The warnings of what the option chain does with an argument that a script may not mean. They
+// go to standard error, so that the report stays as scripts read it; what standard output
+// holds so far goes first, so that the two read in order when they share a file.
+void warn_passed_over(const char* arg)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "ionlock: '%s' matches no option: passed over\n", arg);
+}
+
+void warn_taken_as(const char* arg, const char* option)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "ionlock: '%s' taken as %s\n", arg, option);
+}
+
+void warn_read_as(const char* value, const char* option, int count)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "ionlock: '%s' given to %s read as %i\n", value, option, count);
+}
+
+void warn_read_as(const char* value, const char* option, double number)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "ionlock: '%s' given to %s read as %g\n", value, option, number);
 }
 
 void print_help()
@@ -65,8 +117,21 @@ void read_series(const char* file_name, int column, driver_state& driver)
     driver.series_values[column] = state.total_points;
 }
 
-// A replica's frames follow those of the replica before it.
-void read_replica(const char* cc_name, const char* no_name, driver_state& driver)
+// A replica given twice, or as a copy of its files, is no independent run: it would shrink the
+// spread between replicas to nothing. The earlier replica that the new one repeats, or -1.
+int repeated_replica(const std::vector<replica_files>& earlier, const replica_files& r)
+{
+    for (std::size_t k = 0; k < earlier.size(); ++k) {
+        const replica_files& e = earlier[k];
+        if (same_bytes(e.cc_path.c_str(), e.cc_file, r.cc_path.c_str(), r.cc_file)
+            && same_bytes(e.no_path.c_str(), e.no_file, r.no_path.c_str(), r.no_file))
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+// A replica's frames follow those of the replica before it. Returns the exit status, or go_on.
+int read_replica(const char* cc_name, const char* no_name, driver_state& driver)
 {
     replica_files files{};
     files.cc_path = cc_name;
@@ -76,8 +141,16 @@ void read_replica(const char* cc_name, const char* no_name, driver_state& driver
     files.cc_values = reading_at(cc_name, cc_column, files.first, &files.cc_facts);
     std::printf("Reading file '%s'\n", no_name);
     files.no_values = reading_at(no_name, no_column, files.first, &files.no_facts);
+    files.cc_file = identify(cc_name);
+    files.no_file = identify(no_name);
+    if (int repeated = repeated_replica(driver.replicas, files); repeated >= 0) {
+        std::printf("Replica %i repeats replica %i: the same C-C and N-O series\nExiting\n",
+                    static_cast<int>(driver.replicas.size()) + 1, repeated + 1);
+        return 1;
+    }
     driver.next_frame += files.cc_values > files.no_values ? files.cc_values : files.no_values;
     driver.replicas.push_back(std::move(files));
+    return go_on;
 }
 
 int different_lengths(const std::string& cc_path, const std::string& no_path, int n_cc, int n_no)
@@ -131,9 +204,13 @@ int usage_error()
 // --version, matched whole, come first in each pass, so that a value an option has taken is
 // never one of them; the flags come next, so that a value is never taken for one either.
 // With `quiet`, the chain prints nothing and reads no file: it only sets what the options set.
+// Without it, it warns of each argument that it passes over, takes by prefix or reads in part.
 int option_chain(int argc, char** argv, driver_state& driver, bool quiet)
 {
     int i = 1;
+    // Whether a test of this pass has matched: the cursor moves only by a match, so one that
+    // none does is the argument the pass started on, passed over.
+    bool matched = false;
     // A value is taken only where one stands: nothing is read beyond the argument list.
     auto lacks = [&](int values) { return i + values >= argc; };
     auto missing = [&] {
@@ -153,6 +230,34 @@ int option_chain(int argc, char** argv, driver_state& driver, bool quiet)
             print_help();
         return 0;
     };
+    // A prefix is the chain's rule, but rarely what a script means: -tu, GROMACS's time unit,
+    // is -t here. -help is the common spelling of the help, and meant as it.
+    auto names = [&](const char* option) {
+        if (!matches(argv[i], option))
+            return false;
+        matched = true;
+        if (!quiet && std::strlen(argv[i]) != std::strlen(option) && std::strcmp(argv[i], "-help") != 0)
+            warn_taken_as(argv[i], option);
+        return true;
+    };
+    // The values under the cursor, converted as atoi and atof convert; where that leaves a part
+    // of the value unread (1e5 is 1 to -s, ns is 0 to -t), what was made of it is said.
+    auto count = [&](const char* option, int& value) {
+        if (!to_count(argv[i], value))
+            return false;
+        char* end = nullptr;
+        std::strtol(argv[i], &end, 10);
+        if (!quiet && !whole(argv[i], end))
+            warn_read_as(argv[i], option, value);
+        return true;
+    };
+    auto real = [&](const char* option, const char* text) {
+        char* end = nullptr;
+        double value = std::strtod(text, &end);
+        if (!quiet && !whole(text, end))
+            warn_read_as(text, option, value);
+        return value;
+    };
     while (i < argc) {
         if (std::strcmp(argv[i], "--help") == 0)
             return help();
@@ -161,83 +266,91 @@ int option_chain(int argc, char** argv, driver_state& driver, bool quiet)
                 std::puts("ionlock " IONLOCK_VERSION);
             return 0;
         }
-        if (matches(argv[i], "-e"))
+        matched = false;
+        if (names("-e"))
             driver.error_requested = true;
-        if (matches(argv[i], "-k"))
+        if (names("-k"))
             driver.kinetics_requested = true;
-        if (matches(argv[i], "-cc")) {
+        if (names("-cc")) {
             if (lacks(1))
                 return missing();
             ++i;
             if (!quiet)
                 read_series(argv[i], cc_column, driver);
         }
-        if (matches(argv[i], "-no")) {
+        if (names("-no")) {
             if (lacks(1))
                 return missing();
             ++i;
             if (!quiet)
                 read_series(argv[i], no_column, driver);
         }
-        if (matches(argv[i], "-rep")) {
+        if (names("-rep")) {
             if (lacks(2))
                 return missing();
             if (!quiet)
-                read_replica(argv[i + 1], argv[i + 2], driver);
+                if (int status = read_replica(argv[i + 1], argv[i + 2], driver); status != go_on)
+                    return status;
             i += 2;
         }
-        if (matches(argv[i], "-ref")) {
+        if (names("-ref")) {
             if (lacks(2))
                 return missing();
-            state.cc_ref = std::atof(argv[i + 1]);
-            state.no_ref = std::atof(argv[i + 2]);
+            state.cc_ref = real("-ref", argv[i + 1]);
+            state.no_ref = real("-ref", argv[i + 2]);
             i += 2;
         }
-        if (matches(argv[i], "-s")) {
+        if (names("-s")) {
             if (lacks(1))
                 return missing();
             ++i;
-            if (!to_count(argv[i], state.points))
+            if (!count("-s", state.points))
                 return out_of_range();
         }
-        if (matches(argv[i], "-p")) {
+        if (names("-p")) {
             if (lacks(1))
                 return missing();
             ++i;
-            if (!to_count(argv[i], state.points_in_model))
+            if (!count("-p", state.points_in_model))
                 return out_of_range();
         }
-        if (matches(argv[i], "-t")) {
+        if (names("-t")) {
             if (lacks(1))
                 return missing();
             ++i;
-            state.temp = std::atof(argv[i]);
+            state.temp = real("-t", argv[i]);
         }
-        if (matches(argv[i], "-d")) {
+        if (names("-d")) {
             if (lacks(1))
                 return missing();
             ++i;
             driver.distr_requested = true;
             driver.distr_path = argv[i];
         }
-        if (matches(argv[i], "-from")) {
+        if (names("-from")) {
             if (lacks(1))
                 return missing();
             ++i;
             driver.from_option = argv[i - 1];
             // Whether it is below every series' frame count is known once all are read.
-            if (!to_count(argv[i], state.first_frame) || state.first_frame < 0)
-                return out_of_range();
+            if (!to_frame(argv[i], state.first_frame)) {
+                if (quiet)
+                    return 1;
+                std::printf("Value for option '%s' is not a frame number: '%s'\n", argv[i - 1], argv[i]);
+                return usage_error();
+            }
         }
-        if (matches(argv[i], "-o")) {
+        if (names("-o")) {
             if (lacks(1))
                 return missing();
             ++i;
             driver.summary_requested = true;
             driver.summary_path = argv[i];
         }
-        if (matches(argv[i], "-h"))
+        if (names("-h"))
             return help();
+        if (!matched && !quiet)
+            warn_passed_over(argv[i]);
         ++i;
     }
     return go_on;
@@ -267,6 +380,7 @@ int check_arguments(driver_state& driver)
         return usage_error();
     }
     int shortest = 0;
+    int shortest_replica = -1;  // where there are replicas, the first of the fewest frames
     if (driver.replicas.empty()) {
         int n_cc = driver.series_values[cc_column];
         int n_no = driver.series_values[no_column];
@@ -286,7 +400,8 @@ int check_arguments(driver_state& driver)
     } else {
         state.series.clear();
         state.total_points = 0;
-        for (replica_files& r : driver.replicas) {
+        for (std::size_t k = 0; k < driver.replicas.size(); ++k) {
+            replica_files& r = driver.replicas[k];
             if (r.cc_values != r.no_values)
                 return different_lengths(r.cc_path, r.no_path, r.cc_values, r.no_values);
             if (int status = different_times(r.cc_path, r.cc_facts, r.no_path, r.no_facts); status != go_on)
@@ -294,13 +409,20 @@ int check_arguments(driver_state& driver)
             r.step = series_step(r.cc_facts, r.no_facts);
             state.series.push_back({r.first, r.cc_values});
             state.total_points += r.cc_values;
-            if (shortest == 0 || r.cc_values < shortest)
+            if (shortest == 0 || r.cc_values < shortest) {
                 shortest = r.cc_values;
+                shortest_replica = static_cast<int>(k);
+            }
         }
     }
     set_time_step(driver);
+    // The message names the limit: the frames of the one trajectory, or of its shortest replica.
     if (!driver.from_option.empty() && state.first_frame >= shortest) {
-        std::printf("Value for option '%s' is out of range\n", driver.from_option.c_str());
+        std::printf("Value for option '%s' is out of range: ", driver.from_option.c_str());
+        if (shortest_replica < 0)
+            std::printf("the series have %i frames\n", shortest);
+        else
+            std::printf("replica %i has %i frames\n", shortest_replica + 1, shortest);
         return usage_error();
     }
     if (state.points > max_resamples) {

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "file_identity.h"
 #include "series_reader.h"
 
 // The files of one replica of -rep and the values each held.
 struct replica_files {
     std::string cc_path, no_path;
+    file_identity cc_file, no_file;  // as they stood once read
     int cc_values, no_values;
     int first;  // its first frame in the frame table
     series_facts cc_facts, no_facts;  // what else each file held

@@ -313,16 +313,23 @@ int reading_at(const char* file_name, int column, int first, series_facts* facts
     // read(2) straight into the chunk: stdio would split every other chunk into a large read
     // and one of 4 KiB through a buffer of its own.
     int fd = open(file_name, O_RDONLY);
+    int why = errno;
     struct stat info {};
     bool known = fd >= 0 && fstat(fd, &info) == 0;
     // A directory opens for reading on Linux, but it is no series file.
     if (known && S_ISDIR(info.st_mode)) {
         close(fd);
         fd = -1;
+        why = EISDIR;
     }
     if (fd < 0) {
-        // The spelling of this message is what users' scripts match; keep it.
+        // The spelling of this message is what users' scripts match; keep it. Where the file is
+        // there but can't be read, the reason goes beside it, after it where both share a file.
         std::printf("File '%s' doesn't exists\n", file_name);
+        if (why != ENOENT) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "ionlock: '%s': %s\n", file_name, std::strerror(why));
+        }
         exit_refused();
     }
 

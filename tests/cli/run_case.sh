@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one row of the case table: the program, started as "ionlock", with the row's arguments,
 # in a scratch copy of the fixtures (examples/ reachable as ./examples). Compares standard output
-# with expected/NAME.out, the exit status with the row's, standard error with nothing and, where
+# with expected/NAME.out, the exit status with the row's, standard error with expected/NAME.err
+# where it exists (the warnings of a case) and with nothing where it doesn't, and, where
 # expected/NAME.distr exists, the file named after -d with it. setup/NAME.sh, where it exists,
 # runs in the scratch directory first, for fixtures too large or too odd to keep in the tree.
 # run/NAME.sh, where it exists, starts the program in place of the plain call, with the program
@@ -58,7 +59,12 @@ if [ "$status" != "$want_status" ]; then
     echo "exit status $status, expected $want_status"
     failed=1
 fi
-if [ -s stderr ]; then
+if [ -f "$here/expected/$name.err" ]; then
+    if ! diff -u "$here/expected/$name.err" stderr; then
+        echo "standard error differs from expected/$name.err"
+        failed=1
+    fi
+elif [ -s stderr ]; then
     echo "standard error is not empty:"
     cat stderr
     failed=1
