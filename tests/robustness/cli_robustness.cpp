@@ -1,6 +1,7 @@
 // Runs the program on a few thousand generated command lines and checks what must hold for any
-// of them: it ends by itself with status 0 or 1, writes nothing to standard error, ends its
-// report with a newline, and says "Exiting without errors" exactly when it ran to the end.
+// of them: it ends by itself with status 0 or 1, writes nothing to standard error but its
+// warnings about the arguments (each about one of them, and no more often than it was given),
+// ends its report with a newline, and says "Exiting without errors" exactly when it ran to the end.
 //
 // usage: cli_robustness PROGRAM SEED RUNS
 #include <fcntl.h>
@@ -33,6 +34,8 @@ const std::string odd_name = "a b;$(x)`y`'q'\"&|*?.dat";
 
 const words options = {"-cc", "-no", "-ref", "-s", "-p", "-t", "-d", "-e", "-h"};
 const words prefixed = {"-ccfile", "-nofile", "-reference", "-sim", "-pts", "-temp", "-dist", "-err", "-help"};
+// Every option of the chain, as the warnings name them.
+const words all_options = {"-e", "-k", "-cc", "-no", "-rep", "-ref", "-s", "-p", "-t", "-d", "-from", "-o", "-h"};
 const words strays = {"stray", "-c", "-n", "-", "--", "--cc", "cc", "-CC", "-x", "-r", ""};
 // Every value that atoi would make large lies outside int, where the program refuses it, so no
 // run draws more than 999 x 999 frames whatever the cursor takes as -s and -p.
@@ -237,8 +240,65 @@ std::size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+bool starts_with(const std::string& text, const std::string& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+// Whether `tail` is what follows the quoted argument in one of the warnings: the chain passed it
+// over, took it for an option by prefix, or read a part of it as a number; or, for a series
+// file that can't be opened, the system's reason.
+bool warning_tail(const std::string& tail)
+{
+    if (tail == " matches no option: passed over")
+        return true;
+    auto option_then = [&](const std::string& head, const std::string& after) {
+        if (!starts_with(tail, head))
+            return false;
+        std::string rest = tail.substr(head.size());
+        for (const std::string& option : all_options)
+            if (starts_with(rest, option) && starts_with(rest.substr(option.size()), after))
+                return rest.size() > option.size() + after.size() || after.empty();
+        return false;
+    };
+    if (option_then(" taken as ", "") || option_then(" given to ", " read as "))
+        return true;
+    return tail.size() > 2 && starts_with(tail, ": ");
+}
+
+// What is wrong with standard error, or nothing: each line a warning about one argument, each
+// warning given once for each time its argument stands on the command line.
+std::string warnings_fault(const std::string& err, const words& args)
+{
+    if (err.empty())
+        return {};
+    if (err.back() != '\n')
+        return "standard error doesn't end in a newline: " + err.substr(0, 400);
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        std::string line = err.substr(start, end - start);
+        start = end + 1;
+        bool known = false;
+        for (const std::string& arg : args) {
+            std::string head = "ionlock: '" + arg + "'";
+            if (starts_with(line, head) && warning_tail(line.substr(head.size()))) {
+                std::size_t given = 0;
+                for (const std::string& a : args)
+                    given += a == arg;
+                known = occurrences(err, line + "\n") <= given;
+                if (known)
+                    break;
+            }
+        }
+        if (!known)
+            return "standard error: " + line.substr(0, 400);
+    }
+    return {};
+}
+
 // What is wrong with the outcome, or nothing.
-std::string fault(const outcome& r)
+std::string fault(const outcome& r, const words& args)
 {
     const std::string done = "\nExiting without errors\n";
     const bool help = ends_with(r.out, "  --version - show the version and exit\n");
@@ -248,8 +308,8 @@ std::string fault(const outcome& r)
         return "ended by signal " + std::to_string(r.code);
     if (r.code != 0 && r.code != 1)
         return "exit status " + std::to_string(r.code);
-    if (!r.err.empty())
-        return "standard error: " + r.err.substr(0, 400);
+    if (std::string wrong = warnings_fault(r.err, args); !wrong.empty())
+        return wrong;
     if (r.out.empty() || r.out.back() != '\n')
         return "standard output doesn't end in a newline";
     const std::size_t finished = occurrences(r.out, "Exiting without errors");
@@ -300,7 +360,7 @@ int main(int argc, char** argv)
             }
         restore_scratch(scratch, all);
         outcome r = run(program, args, scratch, base / "stdout", base / "stderr");
-        std::string wrong = fault(r);
+        std::string wrong = fault(r, args);
         if (!wrong.empty()) {
             ++failures;
             std::printf("FAILED (run %i of seed %u): %s\n  %s\n", k, seed, wrong.c_str(),

@@ -1,0 +1,3 @@
+# A series file that nobody but root may read.
+cp four.no secret.no
+chmod 000 secret.no
