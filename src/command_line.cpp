@@ -24,11 +24,12 @@ bool matches(const char* arg, const char* option)
     return std::strncmp(arg, option, std::strlen(option)) == 0;
 }
 
-// atoi has no defined result outside int's range; refuse such a count rather than guess.
-bool to_count(const char* text, int& count)
+// atoi has no defined result outside int's range; refuse such a count rather than guess. `end`,
+// where given, is left where the number ends.
+bool to_count(const char* text, int& count, char** end = nullptr)
 {
     errno = 0;
-    long value = std::strtol(text, nullptr, 10);
+    long value = std::strtol(text, end, 10);
     if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
         return false;
     count = static_cast<int>(value);
@@ -208,8 +209,8 @@ int usage_error()
 int option_chain(int argc, char** argv, driver_state& driver, bool quiet)
 {
     int i = 1;
-    // Whether a test of this pass has matched: the cursor moves only by a match, so one that
-    // none does is the argument the pass started on, passed over.
+    // Whether a test of this pass has matched: only a match moves the cursor, so where none has,
+    // the cursor is still on the argument the pass began with, and passes it over.
     bool matched = false;
     // A value is taken only where one stands: nothing is read beyond the argument list.
     auto lacks = [&](int values) { return i + values >= argc; };
@@ -243,10 +244,9 @@ int option_chain(int argc, char** argv, driver_state& driver, bool quiet)
     // The values under the cursor, converted as atoi and atof convert; where that leaves a part
     // of the value unread (1e5 is 1 to -s, ns is 0 to -t), what was made of it is said.
     auto count = [&](const char* option, int& value) {
-        if (!to_count(argv[i], value))
-            return false;
         char* end = nullptr;
-        std::strtol(argv[i], &end, 10);
+        if (!to_count(argv[i], value, &end))
+            return false;
         if (!quiet && !whole(argv[i], end))
             warn_read_as(argv[i], option, value);
         return true;

@@ -27,6 +27,7 @@ long read_full(int fd, char* buffer, long size)
     return got;
 }
 
+// Read piece by piece, up to the first piece that differs; called from the option chain alone.
 bool same_contents(int fd_a, int fd_b)
 {
     constexpr long piece = 64 * 1024;
