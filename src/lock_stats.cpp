@@ -2,10 +2,12 @@
 #include "lock_stats.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "draw_sequence.h"
@@ -270,7 +272,7 @@ void print_distr(const char* file_name)
     std::fflush(stdout);
     if (!write_whole_file(file_name, text.data(), text.size())) {
         // Going on would end the report as a success while the file asked for is lost.
-        std::printf("File '%s' can't be written\nExiting\n", file_name);
+        std::printf("File '%s' can't be written: %s\nExiting\n", file_name, std::strerror(errno));
         std::exit(1);
     }
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,13 @@ namespace {
 
 // As many symbolic links as the system itself follows before it gives up with ELOOP.
 constexpr int max_links = 40;
+
+// A failed step's reason stays in errno for the caller, past the clean-up that follows it.
+bool fail(int error)
+{
+    errno = error;
+    return false;
+}
 
 std::string directory_of(const std::string& name)
 {
@@ -66,14 +74,28 @@ bool write_all(int fd, const char* data, std::size_t size)
 }
 
 // Write-only, as fopen's "w": opened for reading too, a FIFO would have the program as its own
-// reader, which takes the data nobody else gets and never lets a full pipe drain.
+// reader, which takes the data nobody else gets and never lets a full pipe drain. A regular
+// file gets the room for its new content before a byte of the old one is overwritten, so that
+// a full disk or a file-size limit leaves it as it was; only then is its tail cut.
 bool write_in_place(const char* path, const char* data, std::size_t size)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool written = write_all(fd, data, size);
-    return close(fd) == 0 && written;
+    struct stat info {};
+    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    int error = 0;
+    if (regular && size > 0)
+        error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (error == 0 && !write_all(fd, data, size))
+        error = errno;
+    if (error == 0 && regular && ftruncate(fd, static_cast<off_t>(size)) != 0)
+        error = errno;
+    if (error == 0 && regular && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    return error == 0 || fail(error);
 }
 
 // Whether the file is the one standard output writes to: -d /dev/stdout with the report sent
@@ -88,8 +110,18 @@ bool is_standard_output(const struct stat& info)
 // may call only what is async-signal-safe, so the name waits in a buffer of its own.
 char temp_path[PATH_MAX];
 volatile std::sig_atomic_t temp_made = 0;
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int ending_count = sizeof ending_signals / sizeof ending_signals[0];
+
+// The signals whose default action ends the process (SIGKILL aside, which can't be caught),
+// beside the real-time ones, which end it too.
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+
+// The signals that remove the temporary file during a write, and what each did before.
+struct signal_watch {
+    sigset_t watched;
+    struct sigaction previous[NSIG];
+};
 
 void remove_temp_and_end(int signal_number)
 {
@@ -99,38 +131,46 @@ void remove_temp_and_end(int signal_number)
     raise(signal_number);
 }
 
-// From here until restore_signals, an interrupt, a termination or a hang-up removes the
-// temporary file before the process ends as the signal would end it; a signal the process
-// ignores stays ignored. The dispositions they had are kept in `previous`.
-void remove_temp_on_signals(struct sigaction previous[ending_count])
+void watch_one(int signal_number, signal_watch& watch)
 {
-    for (int i = 0; i < ending_count; ++i) {
-        sigaction(ending_signals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = remove_temp_and_end;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
-        sigaction(ending_signals[i], &action, nullptr);
-    }
+    struct sigaction& previous = watch.previous[signal_number];
+    if (sigaction(signal_number, nullptr, &previous) != 0)
+        return;
+    // A signal the process ignores stays ignored, and one it handles (a profiler's SIGPROF, a
+    // sanitizer's SIGSEGV) is left to its handler.
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action {};
+    action.sa_handler = remove_temp_and_end;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    if (sigaction(signal_number, &action, nullptr) == 0)
+        sigaddset(&watch.watched, signal_number);
 }
 
-void restore_signals(const struct sigaction previous[ending_count])
+// From here until restore_signals, every signal that would end the process removes the
+// temporary file first, and then ends it as it would have.
+void remove_temp_on_signals(signal_watch& watch)
 {
-    for (int i = 0; i < ending_count; ++i)
-        sigaction(ending_signals[i], &previous[i], nullptr);
-}
-
-// Holds the ending signals back until release_signals: the file is made and its name noted, or
-// renamed and forgotten, with no signal in between.
-void hold_signals(sigset_t& saved)
-{
-    sigset_t held;
-    sigemptyset(&held);
+    sigemptyset(&watch.watched);
     for (int signal_number : ending_signals)
-        sigaddset(&held, signal_number);
-    pthread_sigmask(SIG_BLOCK, &held, &saved);
+        watch_one(signal_number, watch);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        watch_one(signal_number, watch);
+}
+
+void restore_signals(const signal_watch& watch)
+{
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        if (sigismember(&watch.watched, signal_number) == 1)
+            sigaction(signal_number, &watch.previous[signal_number], nullptr);
+}
+
+// Holds the watched signals back until release_signals: the file is made and its name noted,
+// or renamed and forgotten, with no signal in between.
+void hold_signals(const signal_watch& watch, sigset_t& saved)
+{
+    pthread_sigmask(SIG_BLOCK, &watch.watched, &saved);
 }
 
 void release_signals(const sigset_t& saved)
@@ -138,55 +178,110 @@ void release_signals(const sigset_t& saved)
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
+// The access ACL of a file, as the extended attribute that holds it; empty where the file has
+// none or its file system knows no ACLs. False where it can't be read for another reason.
+constexpr const char* access_acl_name = "system.posix_acl_access";
+
+bool read_access_acl(const std::string& path, std::string& acl)
+{
+    acl.clear();
+    // The ACL may grow between the two calls: then once more.
+    for (int tries = 0; tries < 3; ++tries) {
+        ssize_t length = getxattr(path.c_str(), access_acl_name, nullptr, 0);
+        if (length < 0)
+            return errno == ENODATA || errno == ENOTSUP || errno == ENOSYS;
+        acl.resize(static_cast<std::size_t>(length));
+        length = getxattr(path.c_str(), access_acl_name, acl.data(), acl.size());
+        if (length >= 0) {
+            acl.resize(static_cast<std::size_t>(length));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
+// Syncs the directory's entries, so that the rename survives a power loss. A directory that
+// the user may not open for reading can't be synced, nor one whose file system has no sync of
+// directories: nothing more can be done there.
+bool sync_directory(const std::string& directory)
+{
+    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    close(fd);
+    return error == 0 || fail(error);
+}
+
 enum class through_temp { replaced, failed, write_in_place };
 
+through_temp failed_with(int error)
+{
+    errno = error;
+    return through_temp::failed;
+}
+
 // The data to a temporary file in the directory of `target`, renamed over it; `old` is the
-// target's stat where it exists, else null.
+// target's stat where it exists, else null. Where it fails, errno says why.
 through_temp replace_through_temp(const std::string& target, const struct stat* old, const char* data,
-                                  std::size_t size)
+                                  std::size_t size, const signal_watch& watch)
 {
     // A name of its own rather than one made from the target's, which may already be as long as
     // a name can be.
     std::string temp = directory_of(target) + ".ionlock.XXXXXX";
     if (temp.size() >= sizeof temp_path)
+        return failed_with(ENAMETOOLONG);
+    // Read before the temporary file exists: running out of memory ends the process at once.
+    std::string acl;
+    if (old != nullptr && !read_access_acl(target, acl))
         return through_temp::failed;
     sigset_t saved;
-    hold_signals(saved);
+    hold_signals(watch, saved);
     std::memcpy(temp_path, temp.c_str(), temp.size() + 1);
     int fd = mkstemp(temp_path);
-    int make_error = errno;
+    int error = fd < 0 ? errno : 0;
     temp_made = fd >= 0;
     release_signals(saved);
     if (fd < 0) {
         // Only a directory that refuses new files leaves the target to be written in place; a
         // full disk or a lack of file descriptors would have it truncated and then fail, and
         // the old counts would be lost with the new.
-        if (make_error == EACCES || make_error == EPERM || make_error == EROFS)
+        if (error == EACCES || error == EPERM || error == EROFS)
             return through_temp::write_in_place;
-        return through_temp::failed;
+        return failed_with(error);
     }
     // The owner and group stay where they may (root's, or a group of the user's); only then the
     // bits, which a change of owner could clear. A member of the file's group who does not own
     // it may still give the new file that group, so that the other members keep their access.
-    // mkstemp makes the file 0600: it takes the target's bits, or those of a new file.
+    // mkstemp makes the file 0600: it takes the target's bits, or those of a new file. An ACL
+    // comes last: its mask, not the owning group's entry, is what the group bits show, so the
+    // bits alone would give the group the mask's rights and the named users and groups none.
     if (old != nullptr && fchown(fd, old->st_uid, old->st_gid) != 0)
         (void)!fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-    bool written = fchmod(fd, old != nullptr ? old->st_mode & 07777 : creation_mode()) == 0
-                   && write_all(fd, data, size);
-    written = close(fd) == 0 && written;
-    hold_signals(saved);
-    bool renamed = written && std::rename(temp_path, target.c_str()) == 0;
-    int rename_error = errno;
+    if (fchmod(fd, old != nullptr ? old->st_mode & 07777 : creation_mode()) != 0
+        || (!acl.empty() && fsetxattr(fd, access_acl_name, acl.data(), acl.size(), 0) != 0)
+        || !write_all(fd, data, size)
+        // On the disk before the rename: after a power loss some file systems would otherwise
+        // leave the target empty.
+        || fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    hold_signals(watch, saved);
+    bool renamed = error == 0 && std::rename(temp_path, target.c_str()) == 0;
+    int rename_error = renamed || error != 0 ? 0 : errno;
     if (!renamed)
         unlink(temp_path);
     temp_made = 0;
     release_signals(saved);
     if (renamed)
-        return through_temp::replaced;
+        return sync_directory(directory_of(target)) ? through_temp::replaced : through_temp::failed;
     // In a sticky directory such as /tmp another user's file may be written but not replaced.
-    if (written && (rename_error == EPERM || rename_error == EACCES))
+    if (rename_error == EPERM || rename_error == EACCES)
         return through_temp::write_in_place;
-    return through_temp::failed;
+    return failed_with(error != 0 ? error : rename_error);
 }
 
 }  // namespace
@@ -212,13 +307,14 @@ bool write_whole_file(const char* path, const char* data, std::size_t size)
                        || target_info.st_ino != info.st_ino)))
         return write_in_place(path, data, size);
 
-    struct sigaction previous[ending_count];
-    remove_temp_on_signals(previous);
-    through_temp outcome = replace_through_temp(target, exists ? &info : nullptr, data, size);
-    restore_signals(previous);
+    signal_watch watch;
+    remove_temp_on_signals(watch);
+    through_temp outcome = replace_through_temp(target, exists ? &info : nullptr, data, size, watch);
+    int error = errno;
+    restore_signals(watch);
     if (outcome == through_temp::write_in_place)
         return write_in_place(path, data, size);
-    return outcome == through_temp::replaced;
+    return outcome == through_temp::replaced || fail(error);
 }
 
 void ignore_file_size_signal()

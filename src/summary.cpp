@@ -1,9 +1,11 @@
 // The JSON summary: built from the very values that the report printed, at full precision.
 #include "summary.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "lock_stats.h"
@@ -373,7 +375,7 @@ void write_summary(const driver_state& driver)
 
     std::fflush(stdout);
     if (!write_whole_file(driver.summary_path.c_str(), j.text.data(), j.text.size())) {
-        std::printf("File '%s' can't be written\nExiting\n", driver.summary_path.c_str());
+        std::printf("File '%s' can't be written: %s\nExiting\n", driver.summary_path.c_str(), std::strerror(errno));
         std::exit(1);
     }
 }
