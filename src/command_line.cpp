@@ -114,6 +114,7 @@ void read_series(const char* file_name, int column, driver_state& driver)
     // The file read before into this column is out of the run: its times go before these come.
     driver.series_facts_of[column] = series_facts{};
     reading(file_name, column, &driver.series_facts_of[column]);
+    driver.series_read.push_back(file_name);
     driver.series_path[column] = file_name;
     driver.series_values[column] = state.total_points;
 }
@@ -150,6 +151,8 @@ int read_replica(const char* cc_name, const char* no_name, driver_state& driver)
         return 1;
     }
     driver.next_frame += files.cc_values > files.no_values ? files.cc_values : files.no_values;
+    driver.series_read.push_back(cc_name);
+    driver.series_read.push_back(no_name);
     driver.replicas.push_back(std::move(files));
     return go_on;
 }

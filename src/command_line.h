@@ -25,6 +25,7 @@ struct driver_state {
     series_facts series_facts_of[2];  // and what else it held
     frame_step step;                  // the time step of -cc and -no, where their files give one
     std::vector<replica_files> replicas;  // -rep, in the order given
+    std::vector<std::string> series_read; // every file read as a series, those read over too
     int next_frame = 0;                   // where the next replica's frames start
     bool distr_requested = false;         // -d met
     bool error_requested = false;         // -e met

@@ -7,6 +7,7 @@
 #include "lock_stats.h"
 #include "out_of_memory.h"
 #include "output_file.h"
+#include "output_paths.h"
 #include "run_state.h"
 #include "summary.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     int status = read_arguments(argc, argv, driver);
     if (status == go_on)
         status = check_arguments(driver);
+    if (status == go_on)
+        status = check_output_paths(driver);
     if (status != go_on)
         return finish(status);
     int threads = bootstrap_threads();

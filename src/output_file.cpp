@@ -26,31 +26,6 @@ bool fail(int error)
     return false;
 }
 
-std::string directory_of(const std::string& name)
-{
-    std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-// The name that writing to `path` lands on: symbolic links followed to the first name that is
-// none, which need not exist yet. Empty where the links can't be followed.
-std::string link_target(const char* path)
-{
-    std::string name = path;
-    for (int links = 0; links <= max_links; ++links) {
-        struct stat info {};
-        if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return name;
-        char target[PATH_MAX];
-        ssize_t length = readlink(name.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target)
-            return {};
-        std::string next(target, static_cast<std::size_t>(length));
-        name = next[0] == '/' ? next : directory_of(name) + next;
-    }
-    return {};
-}
-
 // The permission bits that creating the file directly would give it.
 mode_t creation_mode()
 {
@@ -315,6 +290,29 @@ bool write_whole_file(const char* path, const char* data, std::size_t size)
     if (outcome == through_temp::write_in_place)
         return write_in_place(path, data, size);
     return outcome == through_temp::replaced || fail(error);
+}
+
+std::string directory_of(const std::string& name)
+{
+    std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string link_target(const char* path)
+{
+    std::string name = path;
+    for (int links = 0; links <= max_links; ++links) {
+        struct stat info {};
+        if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return name;
+        char target[PATH_MAX];
+        ssize_t length = readlink(name.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target)
+            return {};
+        std::string next(target, static_cast<std::size_t>(length));
+        name = next[0] == '/' ? next : directory_of(name) + next;
+    }
+    return {};
 }
 
 void ignore_file_size_signal()

@@ -1,6 +1,7 @@
 // Output files that hold either their old content or the whole new one, never a part.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // Puts data[0, size) in the file at path, replacing what it held, and returns whether every
 // byte was written; where not, errno says why. A regular file, or a name that nothing has yet,
@@ -19,6 +20,13 @@
 // would end it. The file that standard output writes to gets the data through standard output,
 // after what the caller has flushed.
 bool write_whole_file(const char* path, const char* data, std::size_t size);
+
+// The name that writing to path lands on: symbolic links followed to the first name that is
+// none, which need not exist yet. Empty where the links can't be followed.
+std::string link_target(const char* path);
+
+// The directory part of a name, with its final slash; empty for a name without one.
+std::string directory_of(const std::string& name);
 
 // Past the file-size limit a write then fails with EFBIG, to be reported as any failed write,
 // rather than ending the process with SIGXFSZ.

@@ -2,15 +2,18 @@
 # The temporary file of the distribution file can't be made: strace makes its open fail with one
 # error at a time. Where the directory refuses a new file (EACCES, EPERM, EROFS) the file is
 # written in place: status 0, the same inode, the counts of a run without strace. For anything
-# else (no space, no quota, no file descriptor, an I/O error) the run ends with the message and
-# status 1, and the old file is left as it was. Status 77 (skip) where strace is missing or
-# can't trace here.
+# else (no space, no quota, no file descriptor, an I/O error) the run ends with the message,
+# which gives the system's reason, and status 1, and the old file is left as it was. Status 77
+# (skip) where strace is missing or can't trace here.
 # usage: distr_temp_errors.sh PROGRAM
 set -u
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/strace_scratch.sh"
 
+# glibc's strerror, which the message ends with.
+declare -A reason=([ENOSPC]="No space left on device" [EDQUOT]="Disk quota exceeded"
+    [ENFILE]="Too many open files in system" [EMFILE]="Too many open files" [EIO]="Input/output error")
 failed=0
 for error in EACCES EPERM EROFS ENOSPC EDQUOT ENFILE EMFILE EIO; do
     hit=0
@@ -32,7 +35,7 @@ for error in EACCES EPERM EROFS ENOSPC EDQUOT ENFILE EMFILE EIO; do
             ;;
         *)
             [ "$status" = 1 ] || { echo "FAIL: $error: status $status"; failed=1; }
-            [ "$(tail -n 2 run.out)" = "File 'out.distr' can't be written"$'\n'"Exiting" ] ||
+            [ "$(tail -n 2 run.out)" = "File 'out.distr' can't be written: ${reason[$error]}"$'\n'"Exiting" ] ||
                 { echo "FAIL: $error: the report ends"; tail -n 2 run.out; failed=1; }
             [ "$(cat out.distr)" = old ] || { echo "FAIL: $error: out.distr was changed"; failed=1; }
             ;;

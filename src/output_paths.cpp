@@ -1,0 +1,130 @@
+// What the outputs of a run must be before its analysis starts.
+#include "output_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "output_file.h"
+
+namespace {
+
+struct file_id {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const file_id&) const = default;
+};
+
+bool is_standard_output(const file_id& id)
+{
+    struct stat out {};
+    return fstat(STDOUT_FILENO, &out) == 0 && file_id{out.st_dev, out.st_ino} == id;
+}
+
+// A regular file that a write to `path` would replace. The report's own file is never replaced:
+// what goes to it follows the report.
+bool replaceable_file(const std::string& path, file_id& id)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    id = {info.st_dev, info.st_ino};
+    return !is_standard_output(id);
+}
+
+// Where a write to a name that nothing has yet would put its file: the directory, as device and
+// inode, and the name in it, symbolic links followed.
+bool new_file_place(const std::string& path, file_id& directory, std::string& name)
+{
+    std::string target = link_target(path.c_str());
+    if (target.empty())
+        return false;
+    std::string parent = directory_of(target);
+    struct stat info {};
+    if (stat(parent.empty() ? "." : parent.c_str(), &info) != 0)
+        return false;
+    directory = {info.st_dev, info.st_ino};
+    name = target.substr(parent.size());
+    return true;
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    file_id id_a {}, id_b {};
+    if (replaceable_file(a, id_a))
+        return replaceable_file(b, id_b) && id_a == id_b;
+    struct stat info {};
+    if (stat(a.c_str(), &info) == 0 || stat(b.c_str(), &info) == 0)
+        return false;
+    std::string name_a, name_b;
+    return new_file_place(a, id_a, name_a) && new_file_place(b, id_b, name_b) && id_a == id_b
+           && name_a == name_b;
+}
+
+// Why a write to `path` would fail from the start, as an errno value; 0 where it may succeed.
+int why_not_writable(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return EISDIR;
+        return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+    }
+    if (errno != ENOENT || path.empty())
+        return errno;
+    std::string target = link_target(path.c_str());
+    if (target.empty())
+        return ELOOP;
+    // A new file needs a directory that the user may search and add to.
+    std::string parent = directory_of(target);
+    return access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+int refuse()
+{
+    std::puts("Exiting");
+    return 1;
+}
+
+}  // namespace
+
+int check_output_paths(const driver_state& driver)
+{
+    std::vector<const std::string*> outputs;
+    if (driver.distr_requested)
+        outputs.push_back(&driver.distr_path);
+    if (driver.summary_requested)
+        outputs.push_back(&driver.summary_path);
+
+    std::vector<file_id> inputs;
+    for (const std::string& series : driver.series_read) {
+        struct stat info {};
+        if (stat(series.c_str(), &info) == 0)
+            inputs.push_back({info.st_dev, info.st_ino});
+    }
+    for (const std::string* output : outputs) {
+        file_id id {};
+        if (!replaceable_file(*output, id))
+            continue;
+        for (const file_id& input : inputs)
+            if (input == id) {
+                std::printf("File '%s' is also an input: it would be replaced\n", output->c_str());
+                return refuse();
+            }
+    }
+    if (outputs.size() == 2 && same_file(*outputs[0], *outputs[1])) {
+        std::printf("Options -d and -o name the same file '%s'\n", outputs[1]->c_str());
+        return refuse();
+    }
+    for (const std::string* output : outputs)
+        if (int error = why_not_writable(*output); error != 0) {
+            std::printf("File '%s' can't be written: %s\n", output->c_str(), std::strerror(error));
+            return refuse();
+        }
+    return go_on;
+}
