@@ -53,7 +53,11 @@ def check(name, args, scratch):
     if not raw.endswith("}\n") or raw.count("\n") != 1:
         failures.append("%s: the summary is not one line ending in a newline" % name)
     jq = subprocess.run(["jq", "-e", ".trajectory.frames", summary], capture_output=True, text=True)
-    s = json.loads(raw)
+    try:
+        s = json.loads(raw)
+    except ValueError as e:
+        failures.append("%s: Python's json refuses the summary: %s" % (name, e))
+        return
     if jq.returncode != 0 or int(jq.stdout) != s["trajectory"]["frames"]:
         failures.append("%s: jq reads %r (status %d)" % (name, jq.stdout, jq.returncode))
 
@@ -205,12 +209,15 @@ cases = [
     ("replicas of tables", ["-rep", "cc.xvg", "no.xvg", "-rep", "cc.xvg", "no_ns.xvg", "-k", "-s", "2"]),
     ("a name with quotes, a backslash and a byte that is no UTF-8",
      ["-cc", "four.cc", "-no", 'a "quoted" \\ name \xff.no', "-s", "2"]),
+    # jq takes a raw control byte in a string, Python's json does not: only \u001f is JSON
+    ("a name with control bytes", ["-cc", "four.cc", "-no", "unit\x1fseparated\tname.no", "-s", "2"]),
 ]
 
 with tempfile.TemporaryDirectory() as scratch:
     shutil.copytree(fixtures, scratch, dirs_exist_ok=True)
     os.symlink(os.path.abspath(examples), os.path.join(scratch, "examples"))
     shutil.copy(os.path.join(fixtures, "four.no"), os.path.join(scratch, 'a "quoted" \\ name \udcff.no'))
+    shutil.copy(os.path.join(fixtures, "four.no"), os.path.join(scratch, "unit\x1fseparated\tname.no"))
     for name, args in cases:
         args = [a.replace("\xff", "\udcff") for a in args]
         check(name, args, scratch)

@@ -1,0 +1,1 @@
+output_is_cc_file.sh

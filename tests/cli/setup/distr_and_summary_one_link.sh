@@ -1,0 +1,2 @@
+# a link to a name that nothing has yet
+ln -s out.json link.json

@@ -1,0 +1,1 @@
+ln four.cc hard.cc

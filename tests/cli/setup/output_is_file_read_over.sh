@@ -1,0 +1,1 @@
+cp four.cc old.cc

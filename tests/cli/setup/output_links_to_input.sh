@@ -1,0 +1,1 @@
+ln -s four.no link.no

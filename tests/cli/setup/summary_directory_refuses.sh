@@ -1,0 +1,3 @@
+# a directory where nobody but root may make a file
+mkdir locked
+chmod 555 locked
