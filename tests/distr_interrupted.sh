@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Signals during the write of the distribution file, made to come mid-write by strace, which
 # holds every write back for a while (delay_enter) or makes one fail with EINTR (inject).
-#   signals: SIGINT, SIGTERM and SIGHUP, sent once the temporary file exists, end the run as the
-#            signal would (status 128 + its number) and leave neither the temporary file nor
-#            any change to the old file
+#   signals: every signal that ends a process by default (SIGINT, SIGTERM, SIGHUP, and those
+#            of batch systems, limits and timers: SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM,
+#            SIGVTALRM, SIGPROF, SIGPIPE, a real-time one), sent once the temporary file exists,
+#            ends the run as the signal would (status 128 + its number) and leaves neither the
+#            temporary file nor any change to the old file
 #   eintr:   a write of the temporary file that fails with EINTR is made again: status 0 and
 #            the file of a run without strace
 #   kept_threads: SIGINT sent while the temporary file has just been made (strace holds the
@@ -35,7 +37,9 @@ case $mode in
 signals)
     # Job control, so that the background run does not start with SIGINT ignored.
     set -m
-    for signal in INT TERM HUP; do
+    # SIGQUIT and SIGXCPU would dump a core.
+    ulimit -c 0
+    for signal in INT TERM HUP QUIT XCPU USR1 USR2 ALRM VTALRM PROF PIPE RTMIN; do
         printf 'old\n' >out.distr
         strace -o /dev/null -e trace=write -e inject=write:delay_enter=500000 \
             "$program" "${args[@]}" >/dev/null &
