@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,8 +163,18 @@ TEST_F(output_file, write_that_fails_part_way_leaves_the_target_as_it_was)
 TEST_F(output_file, name_that_can_take_no_file_fails_and_creates_nothing)
 {
     fs::create_directory(dir / "adir");
-    EXPECT_FALSE(write_text(dir / "nodir/out.distr", "1\n"));
-    EXPECT_FALSE(write_text(dir / "adir", "1\n"));
+    put(dir / "afile", "old\n");
+    // errno holds the reason, for the message.
+    struct {
+        fs::path path;
+        int error;
+    } cases[] = {{dir / "nodir/out.distr", ENOENT}, {dir / "adir", EISDIR}, {dir / "afile/out.distr", ENOTDIR}};
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(write_text(c.path, "1\n")) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path << ": " << std::strerror(errno);
+    }
+    fs::remove(dir / "afile");
     EXPECT_TRUE(fs::is_directory(dir / "adir"));
     EXPECT_TRUE(fs::is_empty(dir / "adir"));
     EXPECT_EQ(entries(dir), std::set<std::string>{"adir"});
