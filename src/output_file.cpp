@@ -48,10 +48,31 @@ bool write_all(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// Room for size bytes from the start of a regular file, taken before a byte of its old content
+// is overwritten. Where its file system reserves none, the data itself past the old end takes
+// the room, the old end put back if it can't; the file is then written again from its start.
+// (glibc's posix_fallocate would read the file to do the same, and this one is open for
+// writing only.)
+int reserve_room(int fd, const struct stat& info, const char* data, std::size_t size)
+{
+    int result;
+    while ((result = fallocate(fd, 0, 0, static_cast<off_t>(size))) != 0 && errno == EINTR) {
+    }
+    if (result == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    if (lseek(fd, info.st_size, SEEK_SET) >= 0 && write_all(fd, data, size) && lseek(fd, 0, SEEK_SET) == 0)
+        return 0;
+    int error = errno;
+    (void)!ftruncate(fd, info.st_size);
+    return error;
+}
+
 // Write-only, as fopen's "w": opened for reading too, a FIFO would have the program as its own
 // reader, which takes the data nobody else gets and never lets a full pipe drain. A regular
-// file gets the room for its new content before a byte of the old one is overwritten, so that
-// a full disk or a file-size limit leaves it as it was; only then is its tail cut.
+// file gets the room for its new content first, so that a full disk or a file-size limit leaves
+// it as it was; only then is its tail cut.
 bool write_in_place(const char* path, const char* data, std::size_t size)
 {
     int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -61,7 +82,7 @@ bool write_in_place(const char* path, const char* data, std::size_t size)
     bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     int error = 0;
     if (regular && size > 0)
-        error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+        error = reserve_room(fd, info, data, size);
     if (error == 0 && !write_all(fd, data, size))
         error = errno;
     if (error == 0 && regular && ftruncate(fd, static_cast<off_t>(size)) != 0)

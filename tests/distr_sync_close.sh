@@ -7,11 +7,12 @@
 #                  one of the directory, after the rename, fails the run in the same way
 #   close_fails:   a close of the temporary file that fails, and one of a file written in
 #                  place (/dev/null), fail the write in the same way
-#   in_place_limit: a file written in place (its temporary file refused with EACCES) under a
+#   in_place:      a file written in place (its temporary file refused with EACCES) under a
 #                  file-size limit below the new content: the room is asked for first, so the
-#                  write fails with the old file as it was rather than truncated
+#                  write fails with the old file as it was rather than truncated; the same where
+#                  the file system can't reserve room; and without the limit, the counts
 # Status 77 (skip) where strace is missing or can't trace here.
-# usage: distr_sync_close.sh PROGRAM sync|fsync_fails|close_fails|in_place_limit
+# usage: distr_sync_close.sh PROGRAM sync|fsync_fails|close_fails|in_place
 set -u
 program=$1
 mode=$2
@@ -84,25 +85,44 @@ close_fails)
         [ "$hit" = 1 ] || fail "$target: none of the first forty closes was the file's"
     done
     ;;
-in_place_limit)
-    # 1000 counts, about 2000 bytes, over a file of 4, under a limit of 1024 bytes.
-    run_args=("${args[@]}")
-    run_args[5]=1000
-    printf 'old\n' >out.distr
-    hit=0
-    for nth in $(seq 12); do
-        (ulimit -f 1 && exec strace -o trace.log -e trace=openat -e inject=openat:error=EACCES:when=$nth \
-            "$program" "${run_args[@]}") >run.out 2>run.err
-        status=$?
-        grep -Eq '^openat\(AT_FDCWD, "(.*/)?\.ionlock\.[^/"]*", .*= -1 EACCES .*\(INJECTED\)' trace.log || continue
-        hit=1
-        [ "$status" = 1 ] || fail "status $status"
-        [ "$(tail -n 2 run.out)" = "File 'out.distr' can't be written: File too large"$'\n'"Exiting" ] ||
-            fail "the report ends $(tail -n 2 run.out | tr '\n' '|')"
-        [ "$(cat out.distr)" = old ] || fail "out.distr was changed: $(head -c 40 out.distr | tr '\n' ' ')"
-        break
+in_place)
+    # The temporary file's open refused with EACCES: the nth open, found by trying. On a file
+    # system that reserves room, and on one made to refuse (EOPNOTSUPP), where the data past
+    # the old end take it: under a limit the old file stays; without one, a longer old file gets
+    # the counts, its tail cut, in the same inode.
+    limited=("${args[@]}")
+    limited[5]=1000
+    for reserve in fallocate emulated; do
+        injected=()
+        [ "$reserve" = emulated ] && injected=(-e inject=fallocate:error=EOPNOTSUPP)
+        for limit in 1 unlimited; do
+            [ "$limit" = 1 ] && run_args=("${limited[@]}") || run_args=("${args[@]}")
+            what="$reserve, file-size limit $limit"
+            hit=0
+            for nth in $(seq 12); do
+                [ "$limit" = 1 ] && printf 'old\n' >out.distr || head -c 2000 /dev/zero | tr '\0' k >out.distr
+                before=$(stat -c %i out.distr)
+                (ulimit -f "$limit" && exec strace -o trace.log -e trace=openat,fallocate \
+                    -e inject=openat:error=EACCES:when=$nth "${injected[@]}" "$program" "${run_args[@]}") >run.out 2>run.err
+                status=$?
+                grep -Eq '^openat\(AT_FDCWD, "(.*/)?\.ionlock\.[^/"]*", .*= -1 EACCES .*\(INJECTED\)' trace.log || continue
+                hit=1
+                [ "$reserve" = fallocate ] || grep -q '^fallocate(.*(INJECTED)' trace.log || fail "$what: no fallocate refused"
+                if [ "$limit" = 1 ]; then
+                    [ "$status" = 1 ] || fail "$what: status $status"
+                    [ "$(tail -n 2 run.out)" = "File 'out.distr' can't be written: File too large"$'\n'"Exiting" ] ||
+                        fail "$what: the report ends $(tail -n 2 run.out | tr '\n' '|')"
+                    [ "$(cat out.distr)" = old ] || fail "$what: out.distr was changed: $(head -c 40 out.distr | tr '\n' ' ')"
+                else
+                    [ "$status" = 0 ] || fail "$what: status $status"
+                    cmp -s out.distr reference.distr || fail "$what: out.distr is not the counts"
+                    [ "$(stat -c %i out.distr)" = "$before" ] || fail "$what: replaced, not written in place"
+                fi
+                break
+            done
+            [ "$hit" = 1 ] || fail "$what: none of the first twelve opens was the temporary file's"
+        done
     done
-    [ "$hit" = 1 ] || fail "none of the first twelve opens was the temporary file's"
     ;;
 esac
 [ "$failed" = 0 ] && echo "distr_sync_close ($mode): as it should be"
