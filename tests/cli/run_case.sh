@@ -20,6 +20,9 @@
 set -u
 program=$1
 name=$2
+# rewrite_expected.sh names a directory for what the run gave; the program doesn't see it.
+keep_outputs=${CLI_CASE_OUTPUTS-}
+unset CLI_CASE_OUTPUTS
 here=$(cd "$(dirname "$0")" && pwd)
 
 row=$(awk -v n="$name" '$1 == n { print; exit }' "$here/cases")
@@ -89,5 +92,9 @@ fi
 if [ -f "$here/check/$name.sh" ] && ! bash "$here/check/$name.sh" "$here"; then
     echo "check/$name.sh failed"
     failed=1
+fi
+if [ -n "$keep_outputs" ]; then
+    cp stdout "$keep_outputs/$name.out"
+    [ -f "$here/expected/$name.distr" ] && cp -- "$distr" "$keep_outputs/$name.distr"
 fi
 exit $failed
