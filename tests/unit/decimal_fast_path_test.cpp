@@ -11,16 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bits_of.h"
 #include "decimal_fast_path.h"
 
 namespace {
-
-std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // What the fast path makes of a token held in a buffer of exactly its size, without the
 // terminating NUL, so that a read past its end is caught by the address sanitizer.

@@ -14,18 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bits_of.h"
 #include "decimal_runs.h"
 #include "run_state.h"
 #include "series_reader.h"
 
 namespace {
-
-std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 bool is_white(char c)
 {

@@ -10,17 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "bits_of.h"
 #include "lock_correlation.h"
 #include "packed_flags.h"
 
 namespace {
-
-std::uint64_t bits_of(double x)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
 
 std::string single_switch(int frames, int first_locked, char first, char second)
 {

@@ -15,19 +15,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bits_of.h"
 #include "run_state.h"
 #include "series_parts.h"
 #include "series_reader.h"
 #include "split_cuts.h"
 
 namespace {
-
-std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // What "%lf" makes of a whole token: a value only when strtod reads all of it.
 bool strtod_whole(const std::string& token, double& value)

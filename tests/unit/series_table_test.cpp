@@ -12,19 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bits_of.h"
 #include "frame_table.h"
 #include "run_state.h"
 #include "series_reader.h"
 #include "series_table.h"
 
 namespace {
-
-std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // Feeds the text to parse_table as reading_table feeds it chunks: a first piece of `first`
 // bytes, then pieces of `then`, the unconsumed rest of each offered again in front of the next.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bits_of.h"
 #include "frame_table.h"
 #include "run_state.h"
 #include "split_cuts.h"
@@ -23,13 +24,6 @@
 #include "series_table.h"
 
 namespace {
-
-std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 const std::string nm_header = "# gmx distance\n@    title \"Distance\"\n@    xaxis  label \"Time (ps)\"\n"
                               "@    yaxis  label \"Distance (nm)\"\n@TYPE xy\n";
