@@ -1,8 +1,9 @@
 #!/bin/sh
 # cpack makes a .deb and a .tar.gz of the built tree; each, unpacked into a scratch root (the
 # .deb with dpkg -x), holds the program, which runs and prints its help and its version, the
-# manual page and the changelog (gzip -9n), the license, the copyright file, the README and the
-# example scripts; the .deb carries its control fields, and lintian finds no error in it.
+# manual page and the changelog (gzip -9n), the license, the copyright file, the README, the
+# guides and their picture beside it (docs/, where the links look) and the example scripts; the
+# .deb carries its control fields, and lintian finds no error in it.
 # Usage: packages.sh CPACK CPACK_CONFIG   (run after the build: cpack packs the built binary)
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir="$here/../.."
@@ -40,7 +41,7 @@ printf '%s\n' "$maintainer" | grep -q '^[^<>]* <[^<>@ ]*@[^<>@ ]*>$' ||
     fail "Maintainer field '$maintainer' isn't Name <address>"
 
 # An E: line fails, and so does lintian failing to run; the I: lines that stay are explained in
-# the README's package section.
+# the developer's guide's package section.
 lintian --fail-on error "$deb" > "$scratch/lintian" 2>&1
 status=$?
 if [ "$status" -ne 0 ] || grep -q '^E: ' "$scratch/lintian"; then
@@ -92,6 +93,17 @@ for prefix in "deb/usr" "tgz/$tgz_prefix"; do
     if [ -f "$source_dir/README.md" ]; then
         cmp -s "$root/share/doc/ionlock/README.md" "$source_dir/README.md" ||
             fail "$prefix: share/doc/ionlock/README.md missing or not the README"
+        # Every file of docs/ that the README links to, at the same place beside it, and every
+        # file those link to within docs/ (the other guide, the picture).
+        for linked in $(grep -o '](docs/[^)#]*' "$source_dir/README.md" | sed 's/^](//' | sort -u); do
+            cmp -s "$doc/$linked" "$source_dir/$linked" ||
+                fail "$prefix: share/doc/ionlock/$linked missing or not $linked"
+            [ "${linked%.md}" != "$linked" ] || continue
+            for near in $(grep -o '](\([^)#:/.][^)#:/]*\)' "$source_dir/$linked" | sed 's/^](//' | sort -u); do
+                cmp -s "$doc/docs/$near" "$source_dir/docs/$near" ||
+                    fail "$prefix: share/doc/ionlock/docs/$near, linked from $linked, missing or not docs/$near"
+            done
+        done
     fi
 done
 
