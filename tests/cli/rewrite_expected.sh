@@ -2,12 +2,14 @@
 # Rewrites the case table's expected outputs from what the program gives now, for a change of
 # behaviour that was reviewed: never from CI, where a test that writes its own expectation could
 # not fail. Each case named (every row of cases when none is) runs as its test runs it; its
-# standard output replaces expected/NAME.out, and the file it wrote after -d replaces
-# expected/NAME.distr where that file exists. A row without expected/NAME.out gets one: check it
-# line by line against the rules it must obey before committing it.
+# standard output replaces expected/NAME.out, its standard error expected/NAME.err and the file
+# it wrote after -d expected/NAME.distr, each where that file exists (a case that is to expect
+# warnings gets an empty expected/NAME.err first). A row without expected/NAME.out gets one:
+# check it line by line against the rules it must obey before committing it.
 #
 # Only expected/ is written. A case that still fails once its outputs are rewritten (its exit
-# status is not the row's, it wrote to standard error, its check script failed) is named, and
+# status is not the row's, it wrote to standard error without an expected/NAME.err, its check
+# script failed) is named, and
 # the script ends with status 1: the row, or the program, is for a person to change. A case that
 # can't be made on this machine is skipped with its reason, and its files stay as they are.
 #
@@ -33,7 +35,7 @@ for name in "$@"; do
         still_failing+=("$name")
         continue
     fi
-    rm -f "$outputs/$name.out" "$outputs/$name.distr"
+    rm -f "$outputs/$name.out" "$outputs/$name.err" "$outputs/$name.distr"
     report=$(CLI_CASE_OUTPUTS=$outputs bash "$here/run_case.sh" "$program" "$name" 2>&1)
     if [ $? = 77 ]; then
         echo "$name: ${report#skipped: }: left as it is"
@@ -44,7 +46,7 @@ for name in "$@"; do
         still_failing+=("$name")
         continue
     fi
-    for kind in out distr; do
+    for kind in out err distr; do
         [ -f "$outputs/$name.$kind" ] || continue
         target=$here/expected/$name.$kind
         if ! cmp -s "$outputs/$name.$kind" "$target"; then

@@ -95,6 +95,7 @@ if [ -f "$here/check/$name.sh" ] && ! bash "$here/check/$name.sh" "$here"; then
 fi
 if [ -n "$keep_outputs" ]; then
     cp stdout "$keep_outputs/$name.out"
+    [ -f "$here/expected/$name.err" ] && cp stderr "$keep_outputs/$name.err"
     [ -f "$here/expected/$name.distr" ] && cp -- "$distr" "$keep_outputs/$name.distr"
 fi
 exit $failed
