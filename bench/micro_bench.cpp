@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "lock_correlation.h"
+#include "bootstrap.h"
+#include "inefficiency.h"
 #include "lock_flags.h"
 #include "lock_kinetics.h"
-#include "lock_stats.h"
 #include "run_state.h"
 #include "series_reader.h"
 
@@ -61,6 +61,7 @@ void draws(benchmark::State& bench)
     state.cc_ref = 5.0;
     state.no_ref = 9.0;
     state.points_in_model = 1000000;
+    pack_lock_flags();
     start_bootstrap();
     for (auto _ : bench) {
         state.distrib_exists[1] = 0;

@@ -1,15 +1,17 @@
 // ionlock: how often an ionic lock is formed along a trajectory, and its free energy.
 #include <cstdio>
 
-#include "bootstrap_threads.h"
+#include "bootstrap.h"
 #include "command_line.h"
-#include "lock_correlation.h"
-#include "lock_stats.h"
+#include "estimates.h"
 #include "out_of_memory.h"
 #include "output_file.h"
 #include "output_paths.h"
+#include "report.h"
+#include "run_results.h"
 #include "run_state.h"
 #include "summary.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -54,12 +56,14 @@ int main(int argc, char** argv)
     std::printf("%50s\n", "done");
 
     std::puts("\n3) Calculating");
-    estimate_trajectory(driver.error_requested, driver.kinetics_requested);
-    calc();
-    if (driver.error_requested)
-        error_estimate();
-    if (driver.kinetics_requested)
-        kinetics_report();
+    // Every number of the run is computed into `results` before it is printed.
+    run_results results;
+    calc(driver, results);
+    print_trajectory(results);
+    if (results.with_error)
+        print_error_estimate(results);
+    if (results.with_kinetics)
+        print_kinetics(stdout, results.kinetics, results.time_step);
     std::printf("%50s\n", "done");
 
     std::printf("\n4) Simulation");
@@ -73,11 +77,12 @@ int main(int argc, char** argv)
     }
 
     std::puts("\n5) Analyzing");
-    analyze();
+    analyze(results);
+    print_resampled_energy(results);
     std::printf("%50s\n", "done");
     if (driver.summary_requested) {
         std::printf("\nPrint summary to file '%s'\n", driver.summary_path.c_str());
-        write_summary(driver);
+        write_summary(results, driver.summary_path.c_str());
     }
 
     std::puts("\nExiting without errors");

@@ -24,52 +24,6 @@ double ratio_or_nan(int part, int whole)
     return whole > 0 ? static_cast<double>(part) / whole : NAN;
 }
 
-bool known_step(double time_step)
-{
-    return time_step > 0 && std::isfinite(time_step);
-}
-
-void print_time(std::FILE* out, double frames, double time_step, const char* time_unit)
-{
-    if (!known_step(time_step))
-        return;
-    double time = frames * time_step;
-    // %.3g would write 999.7 as 1e+03.
-    if (time < 999.5)
-        std::fprintf(out, " (%.3g %s)", time, time_unit);
-    else
-        std::fprintf(out, " (%.0f %s)", time, time_unit);
-}
-
-void print_stretches(std::FILE* out, const char* state, int whole, double mean, int longest, double time_step,
-                     const char* time_unit)
-{
-    std::fprintf(out, "%s stretches: %i whole, ", state, whole);
-    if (std::isnan(mean)) {
-        std::fprintf(out, "mean -");
-    } else {
-        std::fprintf(out, "mean %.1f frames", mean);
-        print_time(out, mean, time_step, time_unit);
-    }
-    std::fprintf(out, "; longest %i frames", longest);
-    print_time(out, longest, time_step, time_unit);
-    std::fputc('\n', out);
-}
-
-void print_rate_pair(std::FILE* out, double breaking, double forming)
-{
-    std::fprintf(out, "breaking ");
-    if (std::isnan(breaking))
-        std::fputc('-', out);
-    else
-        std::fprintf(out, "%.4g", breaking);
-    std::fprintf(out, ", forming ");
-    if (std::isnan(forming))
-        std::fputc('-', out);
-    else
-        std::fprintf(out, "%.4g", forming);
-}
-
 }  // namespace
 
 kinetic_counts count_kinetics(const std::uint64_t* bits, int first, int count)
@@ -157,32 +111,16 @@ kinetic_values kinetics_of(const kinetic_counts& total)
     return values;
 }
 
-void print_kinetics(std::FILE* out, const kinetic_counts& total, double time_step, const char* time_unit)
+kinetic_results kinetics_from(const kinetic_counts& counts, double time_step)
 {
-    kinetic_values values = kinetics_of(total);
-    std::fprintf(out, "Lock formations: %i; breaks: %i\n", total.formations, total.breaks);
-    print_stretches(out, "Locked", total.whole_locked, values.mean_locked, total.longest_locked, time_step,
-                    time_unit);
-    print_stretches(out, "Unlocked", total.whole_unlocked, values.mean_unlocked, total.longest_unlocked,
-                    time_step, time_unit);
-    std::fprintf(out, "Rates per frame: ");
-    print_rate_pair(out, values.breaking_rate, values.forming_rate);
-    if (known_step(time_step)) {
-        std::fprintf(out, "; per %s: ", time_unit);
-        print_rate_pair(out, values.breaking_rate / time_step, values.forming_rate / time_step);
-    }
-    std::fputc('\n', out);
-    switch (values.verdict) {
-    case two_state_verdict::no_switch:
-        std::fprintf(out, "Two-state inefficiency: not defined (no switch)\n");
-        break;
-    case two_state_verdict::rate_not_measured:
-        std::fprintf(out, "Two-state inefficiency: not defined (a rate not measured)\n");
-        break;
-    case two_state_verdict::defined:
-        std::fprintf(out, "Two-state inefficiency: %.1f frames", values.two_state_g);
-        print_time(out, values.two_state_g, time_step, time_unit);
-        std::fputc('\n', out);
-        break;
-    }
+    kinetic_results k{counts, kinetics_of(counts), {}};
+    const kinetic_values& v = k.values;
+    k.times.mean_locked = v.mean_locked * time_step;
+    k.times.longest_locked = counts.longest_locked * time_step;
+    k.times.mean_unlocked = v.mean_unlocked * time_step;
+    k.times.longest_unlocked = counts.longest_unlocked * time_step;
+    k.times.breaking_rate = v.breaking_rate / time_step;
+    k.times.forming_rate = v.forming_rate / time_step;
+    k.times.two_state_g = v.two_state_g * time_step;
+    return k;
 }

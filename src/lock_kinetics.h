@@ -1,8 +1,8 @@
 // How often the lock forms and breaks and how long it lasts, per range of frames of the packed
-// lock flags, and the report block of -k. Plain functions: nothing is kept between calls.
+// lock flags. Plain functions: nothing is kept between calls, and nothing is printed here (the
+// block of -k is the report's).
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
 // The counts of one range of frames (a replica, or the one trajectory), made to be summed over
 // ranges: no stretch and no switch spans two of them.
@@ -48,20 +48,20 @@ struct kinetic_values {
 // no frame under it.
 kinetic_values kinetics_of(const kinetic_counts& total);
 
-// Writes the block of -k to `out`:
-//   Lock formations: %i; breaks: %i
-//   Locked stretches: %i whole, mean %.1f frames; longest %i frames
-//   Unlocked stretches: %i whole, mean %.1f frames; longest %i frames
-//   Rates per frame: breaking %.4g, forming %.4g
-//   Two-state inefficiency: %.1f frames
-// with "mean -" for a mean, and "-" for a rate, that has no value, and "not defined (no switch)"
-// or "not defined (a rate not measured)" after "Two-state inefficiency: " for g2. With a time
-// step above 0 (in `time_unit`, e.g. "ps"; 0, a negative or a non-finite step is unknown), each
-// value in frames (means, longest stretches and g2) is followed by its time, " (T ps)", and the
-// rates line goes on with "; per ps: breaking %.4g, forming %.4g" (the rates per frame divided
-// by the step, "-" where per frame is "-"):
-//   Locked stretches: 11 whole, mean 412.3 frames (82.5 ps); longest 2040 frames (408 ps)
-//   Rates per frame: breaking 0.002366, forming 0.0153; per ps: breaking 0.01183, forming 0.0765
-// A time T is printed with three significant digits below 999.5 (%.3g) and as a whole number
-// from there (%.0f), so that a small step is not rounded away and a long time is no exponent.
-void print_kinetics(std::FILE* out, const kinetic_counts& total, double time_step, const char* time_unit);
+// The values counted in frames as times, and the rates per unit of time, for a time step of
+// `time_step` a frame: frames × step and rates / step; NaN, every one, where the step is NaN.
+struct kinetic_times {
+    double mean_locked, longest_locked;      // in the step's unit
+    double mean_unlocked, longest_unlocked;
+    double breaking_rate, forming_rate;      // per the step's unit
+    double two_state_g;                      // in the step's unit
+};
+
+// All that -k reports of one range, or of a sum over ranges.
+struct kinetic_results {
+    kinetic_counts counts;
+    kinetic_values values;
+    kinetic_times times;
+};
+// The values and times of `counts`, with `time_step` NaN where the series carry none.
+kinetic_results kinetics_from(const kinetic_counts& counts, double time_step);

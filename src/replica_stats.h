@@ -1,9 +1,10 @@
 // The statistics of several independent replicas: the error from their spread, the error that
-// combines their own, and a test of the one against the other.
+// combines their own, and a test of the one against the other. Functions of the replicas' own
+// estimates; they print nothing and read no run state.
 #pragma once
 #include <vector>
 
-#include "lock_correlation.h"
+#include "range_estimate.h"
 
 // The error of the pooled energy from the spread of the replicas' lock fractions.
 struct spread_error {

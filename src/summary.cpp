@@ -1,4 +1,4 @@
-// The JSON summary: built from the very values that the report printed, at full precision.
+// The JSON summary: the run's record, the very values that the report printed, at full precision.
 #include "summary.h"
 
 #include <cerrno>
@@ -8,9 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "lock_stats.h"
 #include "output_file.h"
-#include "run_state.h"
 
 namespace {
 
@@ -154,11 +152,6 @@ const char* verdict_name(error_verdict verdict)
     return "not defined";
 }
 
-bool has_error(error_verdict verdict)
-{
-    return verdict == error_verdict::given || verdict == error_verdict::cautioned;
-}
-
 // The members that a range's estimate shares: a replica, a half, the whole trajectory.
 void range_members(json& j, const range_estimate& e, bool with_error)
 {
@@ -173,7 +166,7 @@ void range_members(json& j, const range_estimate& e, bool with_error)
 }
 
 // What a series file held beside its values, as the line after its name in the report says.
-void file_facts(json& j, const char* name, const series_facts& f)
+void file_members(json& j, const char* name, const file_facts& f)
 {
     j.key(name);
     j.open('{');
@@ -181,52 +174,46 @@ void file_facts(json& j, const char* name, const series_facts& f)
     j.integer("distances_per_frame", f.distances);
     j.boolean("converted_from_nm", f.from_nm);
     j.boolean("frame_numbers", f.frame_numbers);
-    bool times = f.has_times;
-    j.number("time_first", times ? f.time_first : NAN);
-    j.number("time_last", times ? f.time_last : NAN);
-    j.number("time_step", times && f.step_constant && f.frames > 1 ? f.time_step : NAN);
+    j.number("time_first", f.time_first);
+    j.number("time_last", f.time_last);
+    j.number("time_step", f.time_step);
     j.key("time_unit");
-    if (times && !f.time_unit.empty())
+    if (!f.time_unit.empty())
         j.string(f.time_unit.c_str());
     else
         j.null();
     j.close('}');
 }
 
-void input_files(json& j, const driver_state& driver)
+void input_files(json& j, const run_results& results)
 {
     j.key("inputs");
     j.open('[');
-    auto pair = [&j](const std::string& cc, const std::string& no, int frames, const series_facts& cc_facts,
-                     const series_facts& no_facts) {
+    for (const input_pair& pair : results.inputs) {
         j.open('{');
-        j.string("cc_file", cc.c_str());
-        j.string("no_file", no.c_str());
-        j.integer("frames", frames);
-        file_facts(j, "cc_series", cc_facts);
-        file_facts(j, "no_series", no_facts);
+        j.string("cc_file", pair.cc_file.c_str());
+        j.string("no_file", pair.no_file.c_str());
+        j.integer("frames", pair.frames);
+        file_members(j, "cc_series", pair.cc_facts);
+        file_members(j, "no_series", pair.no_facts);
         j.close('}');
-    };
-    if (driver.replicas.empty())
-        pair(driver.series_path[cc_column], driver.series_path[no_column], driver.series_values[cc_column],
-             driver.series_facts_of[cc_column], driver.series_facts_of[no_column]);
-    for (const replica_files& r : driver.replicas)
-        pair(r.cc_path, r.no_path, r.cc_values, r.cc_facts, r.no_facts);
+    }
     j.close(']');
 }
 
-void settings(json& j, const driver_state& driver)
+void settings(json& j, const run_results& results)
 {
-    j.number("cc_reference_angstrom", state.cc_ref);
-    j.number("no_reference_angstrom", state.no_ref);
-    j.number("temperature_kelvin", state.temp);
-    j.integer("resamples", state.points);
-    j.integer("frames_per_resample", state.points_in_model);
-    j.integer("first_frame", driver.from_option.empty() ? 0 : state.first_frame);
+    const run_settings& s = results.settings;
+    j.number("cc_reference_angstrom", s.cc_ref);
+    j.number("no_reference_angstrom", s.no_ref);
+    j.number("temperature_kelvin", s.temp);
+    j.integer("resamples", s.resamples);
+    j.integer("frames_per_resample", s.frames_per_resample);
+    j.integer("first_frame", s.first_frame);
     j.key("time_step");
-    if (results.time_step > 0) {
-        j.number(results.time_step);
-        j.string("time_unit", results.time_unit);
+    if (results.time_step.known) {
+        j.number(results.time_step.step);
+        j.string("time_unit", results.time_step.unit.c_str());
     } else {
         j.null();
         j.key("time_unit");
@@ -234,19 +221,19 @@ void settings(json& j, const driver_state& driver)
     }
 }
 
-void error_members(json& j)
+void error_members(json& j, const run_results& results)
 {
     const range_estimate& e = results.whole;
     j.key("error");
     j.open('{');
     j.number("statistical_inefficiency_frames", e.g);
-    j.number("effective_frames", e.frames / e.g);
+    j.number("effective_frames", e.effective_frames);
     j.number("independent_locked_frames", e.locked_samples);
     j.number("independent_unlocked_frames", e.unlocked_samples);
     j.string("verdict", verdict_name(e.verdict));
     j.number("energy_error_kcal_per_mol", has_error(e.verdict) ? e.error / 1000 : NAN);
     j.key("halves");
-    if (has_error(e.verdict)) {
+    if (results.with_halves) {
         j.open('[');
         for (const range_estimate& h : results.halves) {
             j.open('{');
@@ -261,17 +248,56 @@ void error_members(json& j)
     j.close('}');
 }
 
-void replica_members(json& j)
+// Each count of frames also in the unit of the run's time step, and each rate per that unit, as
+// the report gives them where the series carry a time step; null where they carry none.
+void kinetics_members(json& j, const kinetic_results& kinetics)
+{
+    const kinetic_counts& k = kinetics.counts;
+    const kinetic_values& v = kinetics.values;
+    const kinetic_times& t = kinetics.times;
+    j.key("kinetics");
+    j.open('{');
+    j.integer("formations", k.formations);
+    j.integer("breaks", k.breaks);
+    j.integer("whole_locked_stretches", k.whole_locked);
+    j.number("mean_locked_stretch_frames", v.mean_locked);
+    j.number("mean_locked_stretch_time", t.mean_locked);
+    j.integer("longest_locked_stretch_frames", k.longest_locked);
+    j.number("longest_locked_stretch_time", t.longest_locked);
+    j.integer("whole_unlocked_stretches", k.whole_unlocked);
+    j.number("mean_unlocked_stretch_frames", v.mean_unlocked);
+    j.number("mean_unlocked_stretch_time", t.mean_unlocked);
+    j.integer("longest_unlocked_stretch_frames", k.longest_unlocked);
+    j.number("longest_unlocked_stretch_time", t.longest_unlocked);
+    j.number("breaking_rate_per_frame", v.breaking_rate);
+    j.number("forming_rate_per_frame", v.forming_rate);
+    j.number("breaking_rate_per_time_unit", t.breaking_rate);
+    j.number("forming_rate_per_time_unit", t.forming_rate);
+    j.number("two_state_inefficiency_frames", v.two_state_g);
+    j.number("two_state_inefficiency_time", t.two_state_g);
+    j.close('}');
+}
+
+// Each replica with the names of its files, as in inputs, and with -k its own kinetics.
+void replica_list(json& j, const run_results& results)
 {
     j.key("replicas");
     j.open('[');
-    for (const range_estimate& r : results.replicas) {
+    for (std::size_t i = 0; i < results.replicas.size(); ++i) {
         j.open('{');
-        range_members(j, r, results.with_error);
+        j.string("cc_file", results.inputs[i].cc_file.c_str());
+        j.string("no_file", results.inputs[i].no_file.c_str());
+        range_members(j, results.replicas[i], results.with_error);
+        if (results.with_kinetics)
+            kinetics_members(j, results.replica_kinetics[i]);
         j.close('}');
     }
     j.close(']');
+}
 
+void replica_members(json& j, const run_results& results)
+{
+    replica_list(j, results);
     const spread_error& s = results.spread;
     j.key("replica_error");
     j.open('{');
@@ -315,56 +341,26 @@ void replica_members(json& j)
     j.close('}');
 }
 
-void kinetics_members(json& j)
-{
-    const kinetic_counts& k = results.kinetics;
-    kinetic_values v = kinetics_of(k);
-    // Each count of frames also in the unit of time_unit, and each rate per that unit, as the
-    // report gives them where the series carry a time step; null where they carry none.
-    double step = results.time_step > 0 && std::isfinite(results.time_step) ? results.time_step : NAN;
-    j.key("kinetics");
-    j.open('{');
-    j.integer("formations", k.formations);
-    j.integer("breaks", k.breaks);
-    j.integer("whole_locked_stretches", k.whole_locked);
-    j.number("mean_locked_stretch_frames", v.mean_locked);
-    j.number("mean_locked_stretch_time", v.mean_locked * step);
-    j.integer("longest_locked_stretch_frames", k.longest_locked);
-    j.number("longest_locked_stretch_time", k.longest_locked * step);
-    j.integer("whole_unlocked_stretches", k.whole_unlocked);
-    j.number("mean_unlocked_stretch_frames", v.mean_unlocked);
-    j.number("mean_unlocked_stretch_time", v.mean_unlocked * step);
-    j.integer("longest_unlocked_stretch_frames", k.longest_unlocked);
-    j.number("longest_unlocked_stretch_time", k.longest_unlocked * step);
-    j.number("breaking_rate_per_frame", v.breaking_rate);
-    j.number("forming_rate_per_frame", v.forming_rate);
-    j.number("breaking_rate_per_time_unit", v.breaking_rate / step);
-    j.number("forming_rate_per_time_unit", v.forming_rate / step);
-    j.number("two_state_inefficiency_frames", v.two_state_g);
-    j.number("two_state_inefficiency_time", v.two_state_g * step);
-    j.close('}');
-}
-
 }  // namespace
 
-void write_summary(const driver_state& driver)
+void write_summary(const run_results& results, const char* path)
 {
     json j;
     j.open('{');
     j.string("program", "ionlock");
     j.string("version", IONLOCK_VERSION);
-    input_files(j, driver);
-    settings(j, driver);
+    input_files(j, results);
+    settings(j, results);
     j.key("trajectory");
     j.open('{');
     range_members(j, results.whole, false);
     j.close('}');
-    if (results.with_error && results.replicas.empty())
-        error_members(j);
-    if (!state.series.empty())
-        replica_members(j);
+    if (results.with_error && !results.with_replicas)
+        error_members(j, results);
+    if (results.with_replicas)
+        replica_members(j, results);
     if (results.with_kinetics)
-        kinetics_members(j);
+        kinetics_members(j, results.kinetics);
     j.key("bootstrap");
     j.open('{');
     j.number("mean_energy_kcal_per_mol", results.bootstrap.mean / 1000);
@@ -374,8 +370,8 @@ void write_summary(const driver_state& driver)
     j.text += '\n';
 
     std::fflush(stdout);
-    if (!write_whole_file(driver.summary_path.c_str(), j.text.data(), j.text.size())) {
-        std::printf("File '%s' can't be written: %s\nExiting\n", driver.summary_path.c_str(), std::strerror(errno));
+    if (!write_whole_file(path, j.text.data(), j.text.size())) {
+        std::printf("File '%s' can't be written: %s\nExiting\n", path, std::strerror(errno));
         std::exit(1);
     }
 }

@@ -1,8 +1,9 @@
-// The summary of -o: every number of the report, in JSON, for scripts.
+// The summary of -o: the run's record in JSON, for scripts. It writes what the record holds and
+// computes nothing of its own, so that each value is the double the report rounded.
 #pragma once
 
-#include "command_line.h"
+#include "run_results.h"
 
-// Writes the summary of a completed run to driver.summary_path, whole or not at all; a file
-// that can't be written ends the process with a message and status 1.
-void write_summary(const driver_state& driver);
+// Writes the summary of a completed run to `path`, whole or not at all; a file that can't be
+// written ends the process with a message and status 1.
+void write_summary(const run_results& results, const char* path);

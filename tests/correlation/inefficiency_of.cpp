@@ -5,7 +5,7 @@
 // usage: inefficiency_of CC_FILE NO_FILE
 #include <cstdio>
 
-#include "lock_correlation.h"
+#include "inefficiency.h"
 #include "lock_flags.h"
 #include "run_state.h"
 #include "series_reader.h"

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "estimates.h"
 #include "lock_kinetics.h"
 #include "packed_flags.h"
+#include "report.h"
 
 namespace {
 
@@ -263,7 +265,8 @@ std::string printed(const kinetic_counts& counts, double time_step, const char* 
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
-    print_kinetics(out, counts, time_step, time_unit);
+    run_time_step step = time_step_of(time_step, time_unit);
+    print_kinetics(out, kinetics_from(counts, step.step), step);
     std::fclose(out);
     std::string block(text, size);
     std::free(text);

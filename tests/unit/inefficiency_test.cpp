@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "bits_of.h"
-#include "lock_correlation.h"
+#include "inefficiency.h"
+#include "range_estimate.h"
 #include "packed_flags.h"
 
 namespace {
@@ -69,7 +70,7 @@ const inefficiency_case inefficiency_cases[] = {
     {"40000 locked frames, then 10000 not", single_switch(50000, 40000, '1', '0'), 9523.80954},
 };
 
-TEST(lock_correlation, statistical_inefficiency_of_series_worked_by_hand)
+TEST(inefficiency, statistical_inefficiency_of_series_worked_by_hand)
 {
     for (const inefficiency_case& c : inefficiency_cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +86,7 @@ TEST(lock_correlation, statistical_inefficiency_of_series_worked_by_hand)
     }
 }
 
-TEST(lock_correlation, words_beyond_the_frame_count_are_not_read)
+TEST(inefficiency, words_beyond_the_frame_count_are_not_read)
 {
     // 100 frames, the first 50 locked, in a table of 64 words whose words from 2 up are all set:
     // h = 50, T = 33, g = 67 - 3·561/50 = 33.34.
@@ -112,7 +113,7 @@ std::string two_state(int frames, int dwell, unsigned seed)
 
 // From 20000 frames on the lags are summed in blocks on threads, rounds of them until a block
 // stops the sum: the g of one pass on one thread, bit for bit, wherever the stop falls.
-TEST(lock_correlation, lags_summed_in_blocks_on_threads_give_the_g_of_one_pass)
+TEST(inefficiency, lags_summed_in_blocks_on_threads_give_the_g_of_one_pass)
 {
     struct block_case {
         const char* name;
@@ -151,7 +152,7 @@ TEST(lock_correlation, lags_summed_in_blocks_on_threads_give_the_g_of_one_pass)
 
 // Two long series at once, from two threads, each get the g they get alone: the rounds of
 // blocks are one record, which a sum beside another doesn't share.
-TEST(lock_correlation, two_long_series_at_once_get_the_g_of_each_alone)
+TEST(inefficiency, two_long_series_at_once_get_the_g_of_each_alone)
 {
     const std::vector<std::uint64_t> a = packed(two_state(200000, 40, 5));
     const std::vector<std::uint64_t> b = packed(two_state(150000, 700, 6));
@@ -167,7 +168,7 @@ TEST(lock_correlation, two_long_series_at_once_get_the_g_of_each_alone)
     }
 }
 
-TEST(lock_correlation, delta_method_error_of_ln_k)
+TEST(inefficiency, delta_method_error_of_ln_k)
 {
     EXPECT_NEAR(log_ratio_error(1.0, 1, 4), std::sqrt(4.0 / 3.0), 1e-15);
     // Four times as many frames per independent sample: twice the error.

@@ -1,16 +1,11 @@
 // The statistical inefficiency of the lock state, from the packed lock flags in exact integers.
-#include "lock_correlation.h"
-
-#include <bit>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
-#include <pthread.h>
+#include "inefficiency.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // g++ 12 takes the undefined vectors of its own AVX-512 shifts for uninitialized values.
@@ -21,7 +16,6 @@
 #endif
 
 #include "lock_flags.h"
-#include "lock_stats.h"
 #include "run_state.h"
 #include "thread_count.h"
 #include "worker_threads.h"
@@ -254,10 +248,9 @@ lag_block lags_baseline(const std::uint64_t* bits, int frames, wide locked, int 
 }
 #endif
 
-// From this many frames on, the lags are taken in blocks by the kept threads, a thread for each
-// 6250 frames: a lag of 10^6 frames takes some microseconds, and the sum may run over
+// From threaded_lag_frames on, the lags are taken in blocks by the kept threads, a thread for
+// each 6250 frames: a lag of 10^6 frames takes some microseconds, and the sum may run over
 // thousands of them.
-constexpr int threaded_lag_frames = 20000;
 constexpr int frames_a_lag_thread = 6250;
 // The blocks of a round: the threads take them one at a time, and a round ends the sum where a
 // block of it stops; a block beyond the stop is work thrown away, a round at most.
@@ -367,187 +360,4 @@ double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames)
     if (frames < 1)
         return NAN;
     return inefficiency_with(lags_baseline, bits, frames);
-}
-
-double log_ratio_error(double g, int locked, int frames)
-{
-    double l = locked;
-    double n = frames;
-    return std::sqrt(g * n / (l * (n - l)));
-}
-
-error_verdict judge_error(double locked_samples, double unlocked_samples)
-{
-    // Measured on simulated lock series: with fewer than 2 independent visits of a state the
-    // error covers the truth about half as often as it claims; from 2 up it is close.
-    if (locked_samples < 2 || unlocked_samples < 2)
-        return error_verdict::refused;
-    if (locked_samples < 5 || unlocked_samples < 5)
-        return error_verdict::cautioned;
-    return error_verdict::given;
-}
-
-range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool with_error)
-{
-    range_estimate e{};
-    e.frames = range.count;
-    e.locked = locked_frames(bits, range);
-    e.energy = energy_of(e.locked, e.frames);
-    e.g = e.locked_samples = e.unlocked_samples = e.error = NAN;
-    e.verdict = error_verdict::not_defined;
-    if (!with_error || e.frames < 1 || e.locked == 0 || e.locked == e.frames)
-        return e;
-    // The correlation reads the range from bit 0, with nothing after its last frame.
-    std::vector<std::uint64_t> own;
-    copy_range(bits, range, own);
-    e.g = statistical_inefficiency(own.data(), e.frames);
-    e.locked_samples = e.locked / e.g;
-    e.unlocked_samples = (e.frames - e.locked) / e.g;
-    e.verdict = judge_error(e.locked_samples, e.unlocked_samples);
-    if (e.verdict != error_verdict::refused)
-        e.error = std::fabs(energy_factor()) * log_ratio_error(e.g, e.locked, e.frames);
-    return e;
-}
-
-namespace {
-
-// Below this many frames in all, the g of the ranges takes less time than threads take to start.
-constexpr long long threaded_frames = 20000;
-// A thread's stack holds a range's estimate, whose flags are on the heap.
-constexpr std::size_t thread_stack = std::size_t{256} * 1024;
-
-struct range_work {
-    const std::uint64_t* bits;
-    const frame_range* ranges;
-    int count;
-    bool with_error;
-    range_estimate* out;
-    std::atomic<int> next;
-};
-
-// Takes the next range not yet taken until none is left.
-void* estimate_some(void* arg)
-{
-    range_work& work = *static_cast<range_work*>(arg);
-    for (int k = work.next.fetch_add(1); k < work.count; k = work.next.fetch_add(1))
-        work.out[k] = estimate_range(work.bits, work.ranges[k], work.with_error);
-    return nullptr;
-}
-
-}  // namespace
-
-void estimate_ranges(const std::uint64_t* bits, const frame_range* ranges, int count, bool with_error,
-                     range_estimate* out)
-{
-    range_work work{bits, ranges, count, with_error, out, {0}};
-    long long frames = 0;
-    bool long_range = false;
-    for (int k = 0; k < count; ++k) {
-        frames += ranges[k].count;
-        long_range = long_range || ranges[k].count >= threaded_lag_frames;
-    }
-    // A long range's lags are taken by all the threads, one range after another.
-    int threads = with_error && frames >= threaded_frames && !long_range ? std::min(usable_threads(), count) : 1;
-    std::vector<pthread_t> others(static_cast<std::size_t>(threads > 1 ? threads - 1 : 0));
-    std::vector<char> started(others.size(), 0);
-    pthread_attr_t attributes;
-    bool sized = pthread_attr_init(&attributes) == 0;
-    if (sized)
-        pthread_attr_setstacksize(&attributes, thread_stack);
-    for (std::size_t i = 0; i < others.size(); ++i)
-        started[i] = pthread_create(&others[i], sized ? &attributes : nullptr, estimate_some, &work) == 0;
-    if (sized)
-        pthread_attr_destroy(&attributes);
-    // This thread takes ranges too, all of them where no other could start.
-    estimate_some(&work);
-    for (std::size_t i = 0; i < others.size(); ++i)
-        if (started[i])
-            pthread_join(others[i], nullptr);
-}
-
-namespace {
-
-void print_not_defined()
-{
-    std::puts("Statistical inefficiency: not defined, every frame has the same lock state");
-    std::puts("Trajectory energy error: not defined");
-}
-
-// The error line, or why there is none, and the caution where the error is itself uncertain.
-void print_error(error_verdict verdict, double error, double locked_samples, double unlocked_samples)
-{
-    if (verdict == error_verdict::refused) {
-        std::printf("Trajectory energy error: not enough independent frames (%.1f locked, %.1f unlocked; 2 of each needed)\n",
-                    locked_samples, unlocked_samples);
-        return;
-    }
-    std::printf("Trajectory energy error: +- %.2f ccal/mol\n", error / 1000);
-    if (verdict == error_verdict::cautioned)
-        std::puts("Caution: fewer than 5 independent frames in one state; the error is itself uncertain by half or more");
-}
-
-bool has_error(const range_estimate& e)
-{
-    return e.verdict == error_verdict::given || e.verdict == error_verdict::cautioned;
-}
-
-// A run that has not converged, or started away from equilibrium, gives halves that differ by
-// more than their errors.
-void print_halves()
-{
-    const range_estimate* h = results.halves;
-    double z = results.halves_apart;
-    if (std::isnan(z)) {
-        std::printf("Halves: %.2f and %.2f ccal/mol; the error of a half is not defined\n", h[0].energy / 1000,
-                    h[1].energy / 1000);
-        return;
-    }
-    std::printf("Halves: %.2f +- %.2f and %.2f +- %.2f ccal/mol, %.1f standard errors apart\n", h[0].energy / 1000,
-                h[0].error / 1000, h[1].energy / 1000, h[1].error / 1000, z);
-    if (z > 2)
-        std::puts("The halves differ more than their errors allow: the run may not have converged");
-}
-
-void print_one_trajectory()
-{
-    const range_estimate& e = results.whole;
-    if (e.verdict == error_verdict::not_defined) {
-        print_not_defined();
-        return;
-    }
-    std::printf("Statistical inefficiency: %.1f frames; effective frames: %.0f of %i\n", e.g, e.frames / e.g, e.frames);
-    print_error(e.verdict, e.error, e.locked_samples, e.unlocked_samples);
-    if (has_error(e))
-        print_halves();
-}
-
-void print_replicas()
-{
-    const combined_error& c = results.combined;
-    if (c.verdict == error_verdict::not_defined) {
-        print_not_defined();
-    } else {
-        std::printf("Statistical inefficiency: combined over %i replicas; effective frames: %.0f of %i\n",
-                    static_cast<int>(results.replicas.size()), c.effective_frames, results.whole.frames);
-        print_error(c.verdict, c.sigma, c.locked_samples, c.unlocked_samples);
-    }
-    const replica_test& t = results.test;
-    if (!t.defined) {
-        std::puts("Replicas against their errors: not defined");
-        return;
-    }
-    std::printf("Replicas against their errors: chi-square %.1f on %i degrees of freedom, p = %.3f\n", t.chi_square,
-                t.degrees_of_freedom, t.p_value);
-    if (t.p_value < 0.05)
-        std::puts("The replicas differ more than their errors allow: quote the replica error");
-}
-
-}  // namespace
-
-void error_estimate()
-{
-    if (results.replicas.empty())
-        print_one_trajectory();
-    else
-        print_replicas();
 }

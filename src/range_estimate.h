@@ -1,22 +1,24 @@
-// How many frames of the trajectory make one independent sample of its lock state, and the error
-// of the trajectory energy that follows from it.
+// What one stretch of frames (a replica, the one trajectory, a half of it) says on its own: its
+// count of locked frames, the energy of that population and, on request, its g and the error of
+// its energy with the verdict on that error. Plain functions of the lock flags and the settings;
+// nothing here prints, and nothing combines stretches (that is replica_stats and estimates).
 #pragma once
 #include <cstdint>
 
 #include "run_state.h"
 
-// The statistical inefficiency g of the lock state of frames 0 to frames - 1 (at most
-// max_series_values), packed as lock_bits packs it: bit i % 64 of word i / 64, the bits from `frames`
-// up 0. It is g as pymbar's timeseries.statisticalInefficiency(x, fast=False, mintime=3) defines
-// it: 1 + 2 Σ C_t (1 - t/N) over the lags t = 1, 2, ... below N - 1, up to the first lag above 3
-// whose normalized autocorrelation C_t is at most 0, and never below 1. Not a number when every
-// frame or no frame is locked: the lock state then has no variance to correlate.
-double statistical_inefficiency(const std::uint64_t* bits, int frames);
-// The same, on the baseline instruction set whatever the processor has, and with AVX2 at most
-// (the baseline where the processor has none), so that the tests and the benchmark reach the
-// code that a processor without AVX-512, or without AVX2, runs.
-double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames);
-double statistical_inefficiency_avx2(const std::uint64_t* bits, int frames);
+// The gas constant as the program has always used it, cal/(mol·K), rather than 1.987: kept so
+// that results stay comparable with earlier reports.
+inline constexpr double gas_constant = 1.99;
+
+// locked / (total - locked), the difference in integers, the division in double. No case is
+// guarded: 0/n, n/0 and 0/0 go on as IEEE arithmetic gives them, into the logarithm and the
+// report, which prints them as inf, -inf and nan.
+double lock_ratio(int locked, int total);
+// cal/mol per unit of ln K at the current temperature: temp × −1.99.
+double energy_factor();
+// Energy, cal/mol, of `locked` frames out of `total` at the current temperature.
+double energy_of(int locked, int total);
 
 // The standard error of ln K for `locked` of `frames` frames that hold frames / g independent
 // samples, by the delta method: the square root of g·N / (L·(N - L)).
@@ -26,13 +28,19 @@ double log_ratio_error(double g, int locked, int frames);
 // the delta method's error means nothing and is withheld; below 5 it is given with a caution.
 enum class error_verdict { not_defined, refused, cautioned, given };
 error_verdict judge_error(double locked_samples, double unlocked_samples);
+// Whether an error under this verdict is quoted: the report prints it, the summary holds it.
+inline bool has_error(error_verdict verdict)
+{
+    return verdict == error_verdict::given || verdict == error_verdict::cautioned;
+}
 
-// What stage 3 finds in one range of the lock flags: a replica, the one trajectory, a half.
+// What one range of the lock flags holds.
 struct range_estimate {
     int frames;
     int locked;
     double energy;            // cal/mol
     double g;                 // statistical inefficiency; NaN without -e or with one lock state only
+    double effective_frames;  // frames / g
     double locked_samples;    // locked / g
     double unlocked_samples;  // (frames - locked) / g
     double error;             // of the energy, cal/mol, where the verdict gives one
@@ -47,6 +55,3 @@ range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool
 // pay for the threads.
 void estimate_ranges(const std::uint64_t* bits, const frame_range* ranges, int count, bool with_error,
                      range_estimate* out);
-
-// The report lines of -e in stage 3, from what estimate_trajectory() found.
-void error_estimate();

@@ -1,0 +1,125 @@
+// The estimate of one range of frames: its count, its energy, and its g with the error and verdict.
+#include "range_estimate.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "inefficiency.h"
+#include "lock_flags.h"
+#include "thread_count.h"
+
+double lock_ratio(int locked, int total)
+{
+    return static_cast<double>(locked) / static_cast<double>(total - locked);
+}
+
+double energy_factor()
+{
+    return state.temp * -gas_constant;
+}
+
+double energy_of(int locked, int total)
+{
+    return std::log(lock_ratio(locked, total)) * energy_factor();
+}
+
+double log_ratio_error(double g, int locked, int frames)
+{
+    double l = locked;
+    double n = frames;
+    return std::sqrt(g * n / (l * (n - l)));
+}
+
+error_verdict judge_error(double locked_samples, double unlocked_samples)
+{
+    // Measured on simulated lock series: with fewer than 2 independent visits of a state the
+    // error covers the truth about half as often as it claims; from 2 up it is close.
+    if (locked_samples < 2 || unlocked_samples < 2)
+        return error_verdict::refused;
+    if (locked_samples < 5 || unlocked_samples < 5)
+        return error_verdict::cautioned;
+    return error_verdict::given;
+}
+
+range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool with_error)
+{
+    range_estimate e{};
+    e.frames = range.count;
+    e.locked = locked_frames(bits, range);
+    e.energy = energy_of(e.locked, e.frames);
+    e.g = e.effective_frames = e.locked_samples = e.unlocked_samples = e.error = NAN;
+    e.verdict = error_verdict::not_defined;
+    if (!with_error || e.frames < 1 || e.locked == 0 || e.locked == e.frames)
+        return e;
+    // The correlation reads the range from bit 0, with nothing after its last frame.
+    std::vector<std::uint64_t> own;
+    copy_range(bits, range, own);
+    e.g = statistical_inefficiency(own.data(), e.frames);
+    e.effective_frames = e.frames / e.g;
+    e.locked_samples = e.locked / e.g;
+    e.unlocked_samples = (e.frames - e.locked) / e.g;
+    e.verdict = judge_error(e.locked_samples, e.unlocked_samples);
+    if (e.verdict != error_verdict::refused)
+        e.error = std::fabs(energy_factor()) * log_ratio_error(e.g, e.locked, e.frames);
+    return e;
+}
+
+namespace {
+
+// Below this many frames in all, the g of the ranges takes less time than threads take to start.
+constexpr long long threaded_frames = 20000;
+// A thread's stack holds a range's estimate, whose flags are on the heap.
+constexpr std::size_t thread_stack = std::size_t{256} * 1024;
+
+struct range_work {
+    const std::uint64_t* bits;
+    const frame_range* ranges;
+    int count;
+    bool with_error;
+    range_estimate* out;
+    std::atomic<int> next;
+};
+
+// Takes the next range not yet taken until none is left.
+void* estimate_some(void* arg)
+{
+    range_work& work = *static_cast<range_work*>(arg);
+    for (int k = work.next.fetch_add(1); k < work.count; k = work.next.fetch_add(1))
+        work.out[k] = estimate_range(work.bits, work.ranges[k], work.with_error);
+    return nullptr;
+}
+
+}  // namespace
+
+void estimate_ranges(const std::uint64_t* bits, const frame_range* ranges, int count, bool with_error,
+                     range_estimate* out)
+{
+    range_work work{bits, ranges, count, with_error, out, {0}};
+    long long frames = 0;
+    bool long_range = false;
+    for (int k = 0; k < count; ++k) {
+        frames += ranges[k].count;
+        long_range = long_range || ranges[k].count >= threaded_lag_frames;
+    }
+    // A long range's lags are taken by all the threads, one range after another.
+    int threads = with_error && frames >= threaded_frames && !long_range ? std::min(usable_threads(), count) : 1;
+    std::vector<pthread_t> others(static_cast<std::size_t>(threads > 1 ? threads - 1 : 0));
+    std::vector<char> started(others.size(), 0);
+    pthread_attr_t attributes;
+    bool sized = pthread_attr_init(&attributes) == 0;
+    if (sized)
+        pthread_attr_setstacksize(&attributes, thread_stack);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        started[i] = pthread_create(&others[i], sized ? &attributes : nullptr, estimate_some, &work) == 0;
+    if (sized)
+        pthread_attr_destroy(&attributes);
+    // This thread takes ranges too, all of them where no other could start.
+    estimate_some(&work);
+    for (std::size_t i = 0; i < others.size(); ++i)
+        if (started[i])
+            pthread_join(others[i], nullptr);
+}
