@@ -4,7 +4,9 @@ For command lines that reach every part of the report (one trajectory and replic
 error, a caution and a refusal, -k, -from, infinite energies), the summary must be one JSON
 object that Python's json module and jq both take, ending in a newline, and every value in it
 must print, in the report's own format, as the report printed it: null where the report says
-inf, -inf, nan, -nan or -.
+inf, -inf, nan, -nan or -. Each replica must name its files as they were read and, with -k, hold
+the kinetics of its own files run alone, under the keys of the top-level kinetics, which sum
+them up.
 
 Needs jq: status 77 when it is missing.
 
@@ -37,6 +39,62 @@ def same(name, text, fmt, value):
         ok = value is not None and fmt % value == text
     if not ok:
         failures.append("%s: the report prints %r, the summary holds %r" % (name, text, value))
+
+
+def alone(args, replica):
+    """The command line of one replica of `args` given alone, as -cc and -no, all else as it is."""
+    out, n, i = [], 0, 0
+    while i < len(args):
+        if args[i] == "-rep":
+            if n == replica:
+                out += ["-cc", args[i + 1], "-no", args[i + 2]]
+            n, i = n + 1, i + 3
+        else:
+            out.append(args[i])
+            i += 1
+    return out
+
+
+def replica_entries(name, args, s, summary, inputs, scratch):
+    """Each replica names its files, and with -k holds the kinetics of its files run alone."""
+    reps = s["replicas"]
+    names = [(r.get("cc_file"), r.get("no_file")) for r in reps]
+    if [n for pair in names for n in pair] != inputs[-2 * len(reps):]:
+        failures.append("%s: replicas name %r, read %r" % (name, names, inputs))
+    jq = subprocess.run(["jq", "-r", ".replicas[] | .cc_file, .no_file", summary], capture_output=True, text=True)
+    if jq.returncode != 0 or jq.stdout.split("\n")[:-1] != [n for pair in names for n in pair]:
+        failures.append("%s: jq reads the replicas' files as %r" % (name, jq.stdout))
+    if "-k" not in args:
+        if any("kinetics" in r for r in reps):
+            failures.append("%s: a replica holds kinetics without -k" % name)
+        return
+    if not all("kinetics" in r for r in reps):
+        failures.append("%s: a replica holds no kinetics with -k" % name)
+        return
+    jq = subprocess.run(["jq", "-e", "(.kinetics | keys_unsorted) as $k | all(.replicas[]; (.kinetics | keys_unsorted) == $k)",
+                         summary], capture_output=True, text=True)
+    if jq.returncode != 0:
+        failures.append("%s: jq finds a replica whose kinetics have other keys than the top level's" % name)
+    total = s["kinetics"]
+    for key in ("formations", "breaks", "whole_locked_stretches", "whole_unlocked_stretches"):
+        if sum(r["kinetics"][key] for r in reps) != total[key]:
+            failures.append("%s: the replicas' %s don't sum to the top level's" % (name, key))
+    for key in ("longest_locked_stretch_frames", "longest_unlocked_stretch_frames"):
+        if max(r["kinetics"][key] for r in reps) != total[key]:
+            failures.append("%s: the replicas' %s don't reach the top level's" % (name, key))
+    own = os.path.join(scratch, "alone.json")
+    for n, r in enumerate(reps):
+        run = subprocess.run([ionlock, *alone(args, n), "-o", own], capture_output=True, cwd=scratch)
+        if run.returncode != 0:
+            failures.append("%s: replica %d alone: status %d" % (name, n + 1, run.returncode))
+            continue
+        single = json.load(open(own))["kinetics"]
+        for key, value in r["kinetics"].items():
+            # Times are in the step that all replicas share, null where they share none.
+            want = single[key] if not key.endswith("_time") and not key.endswith("_time_unit") \
+                else (single[key] if s["time_step"] is not None else None)
+            if value != want:
+                failures.append("%s: replica %d's %s is %r, alone %r" % (name, n + 1, key, value, want))
 
 
 def check(name, args, scratch):
@@ -93,6 +151,7 @@ def check(name, args, scratch):
         failures.append("%s: inputs %r, read %r" % (name, pairs, inputs))
 
     if "replicas" in s:
+        replica_entries(name, args, s, summary, inputs, scratch)
         rows = each(r"^ +(\d+) +(\d+) +(\d+) +(\S+)(?: +(\S+) +(\S+))?$")
         if len(rows) != len(s["replicas"]):
             failures.append("%s: %d rows, %d replicas" % (name, len(rows), len(s["replicas"])))
@@ -207,6 +266,12 @@ cases = [
     ("one replica", ["-rep", "four.cc", "half.no", "-from", "1", "-e", "-s", "2"]),
     ("tables with a time step", ["-cc", "cc.xvg", "-no", "no.xvg", "-e", "-k", "-s", "2", "-p", "4"]),
     ("replicas of tables", ["-rep", "cc.xvg", "no.xvg", "-rep", "cc.xvg", "no_ns.xvg", "-k", "-s", "2"]),
+    ("replicas of tables with -k, -e and -from", ["-rep", "cc.xvg", "no.xvg", "-rep", "cc.xvg", "no_switching.xvg",
+                                                  "-rep", "cc.xvg", "no_six.xvg", "-k", "-e", "-from", "1", "-s", "2"]),
+    ("replicas of a table and a plain pair, with -k", ["-rep", "cc.xvg", "no_switching.xvg", "-rep", "four.cc",
+                                                      "half.no", "-k", "-s", "2"]),
+    # Times so far apart that the step is infinite: no time is known, in the report or the summary.
+    ("an infinite time step", ["-cc", "far_cc.xvg", "-no", "far_no.xvg", "-k", "-s", "2", "-p", "4"]),
     ("a name with quotes, a backslash and a byte that is no UTF-8",
      ["-cc", "four.cc", "-no", 'a "quoted" \\ name \xff.no', "-s", "2"]),
     # jq takes a raw control byte in a string, Python's json does not: only \u001f is JSON
@@ -218,6 +283,9 @@ with tempfile.TemporaryDirectory() as scratch:
     os.symlink(os.path.abspath(examples), os.path.join(scratch, "examples"))
     shutil.copy(os.path.join(fixtures, "four.no"), os.path.join(scratch, 'a "quoted" \\ name \udcff.no'))
     shutil.copy(os.path.join(fixtures, "four.no"), os.path.join(scratch, "unit\x1fseparated\tname.no"))
+    for column, distances in (("cc", (8.0, 9.5)), ("no", (2.0, 2.0))):
+        with open(os.path.join(scratch, "far_%s.xvg" % column), "w") as f:
+            f.write('@ xaxis label "Time (ps)"\n@ yaxis label "Distance (A)"\n-1.7e308 %g\n1.7e308 %g\n' % distances)
     for name, args in cases:
         args = [a.replace("\xff", "\udcff") for a in args]
         check(name, args, scratch)
