@@ -1,4 +1,5 @@
-// The one record that every stage of a run reads and writes.
+// The run state: the settings, the frame table and the lock count table that the stages read
+// and write, and their reset. It holds no result of a run (run_results does) and computes none.
 #pragma once
 #include <cstdint>
 #include <string>
