@@ -118,10 +118,10 @@ void print_time(std::FILE* out, double time, const run_time_step& step)
         std::fprintf(out, " (%.0f %s)", time, step.unit.c_str());
 }
 
-void print_stretches(std::FILE* out, const char* state, int whole, double mean, double mean_time, int longest,
+void print_stretches(std::FILE* out, const char* which, int whole, double mean, double mean_time, int longest,
                      double longest_time, const run_time_step& step)
 {
-    std::fprintf(out, "%s stretches: %i whole, ", state, whole);
+    std::fprintf(out, "%s stretches: %i whole, ", which, whole);
     if (std::isnan(mean)) {
         std::fprintf(out, "mean -");
     } else {
