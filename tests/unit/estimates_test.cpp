@@ -132,4 +132,26 @@ TEST_F(estimates, no_resample_or_a_negative_count_of_them)
     EXPECT_TRUE(std::signbit(negative.sd));
 }
 
+// A step is known where it is above 0 and finite: the report then gives times, and the summary
+// the step and its unit; otherwise neither gives either.
+TEST_F(estimates, a_time_step_is_known_above_zero_and_finite)
+{
+    const struct {
+        double step;
+        bool known;
+    } steps[] = {{0.2, true}, {1e-300, true}, {1e300, true}, {0.0, false}, {-0.0, false},
+                 {-0.2, false}, {INFINITY, false}, {-INFINITY, false}, {NAN, false}};
+    for (const auto& s : steps) {
+        run_time_step step = time_step_of(s.step, "ps");
+        EXPECT_EQ(step.known, s.known) << s.step;
+        if (s.known) {
+            EXPECT_EQ(step.step, s.step);
+            EXPECT_EQ(step.unit, "ps");
+        } else {
+            EXPECT_TRUE(std::isnan(step.step)) << s.step;
+            EXPECT_EQ(step.unit, "") << s.step;
+        }
+    }
+}
+
 }  // namespace
