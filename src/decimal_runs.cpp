@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "decimal_fast_path.h"
+#include "kernel_choice.h"
 #include "lock_flags.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -96,13 +97,16 @@ decimal_run_reader avx2_run_reader()
 
 namespace {
 
-decimal_run_reader this_processors_reader()
+// The reader of the run's instruction set: none on the baseline.
+decimal_run_reader chosen_reader()
 {
-    decimal_run_reader wide_reader = avx2_run_reader();
-    return wide_reader != nullptr ? wide_reader : ssse3_run_reader();
+    kernel_set set = chosen_kernels();
+    if (set >= kernel_set::avx2)
+        return avx2_run_reader();
+    return set >= kernel_set::ssse3 ? ssse3_run_reader() : nullptr;
 }
 
-const decimal_run_reader reader = this_processors_reader();
+const decimal_run_reader reader = chosen_reader();
 
 }  // namespace
 

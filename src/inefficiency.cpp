@@ -15,6 +15,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "kernel_choice.h"
 #include "lock_flags.h"
 #include "run_state.h"
 #include "thread_count.h"
@@ -338,8 +339,10 @@ double statistical_inefficiency(const std::uint64_t* bits, int frames)
     if (frames < 1)
         return NAN;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq"))
+    if (chosen_kernels() == kernel_set::avx512)
         return inefficiency_with(lags_avx512, bits, frames);
+    if (chosen_kernels() < kernel_set::avx2)
+        return statistical_inefficiency_baseline(bits, frames);
 #endif
     return statistical_inefficiency_avx2(bits, frames);
 }

@@ -15,6 +15,7 @@ inline constexpr int threaded_lag_frames = 20000;
 // it: 1 + 2 Σ C_t (1 - t/N) over the lags t = 1, 2, ... below N - 1, up to the first lag above 3
 // whose normalized autocorrelation C_t is at most 0, and never below 1. Not a number when every
 // frame or no frame is locked: the lock state then has no variance to correlate.
+// Its pairs are counted with the kernel of chosen_kernels().
 double statistical_inefficiency(const std::uint64_t* bits, int frames);
 // The same, on the baseline instruction set whatever the processor has, and with AVX2 at most
 // (the baseline where the processor has none), so that the tests and the benchmark reach the

@@ -4,6 +4,7 @@
 #include "bootstrap.h"
 #include "command_line.h"
 #include "estimates.h"
+#include "kernel_choice.h"
 #include "out_of_memory.h"
 #include "output_file.h"
 #include "output_paths.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
     if (status != go_on)
         return finish(status);
     int threads = bootstrap_threads();
-    if (threads == 0)
+    if (threads == 0 || !check_kernel_setting())
         return finish(1);
     echo_settings(driver);
     std::printf("%50s\n", "done");

@@ -39,7 +39,9 @@ if [ -f "$here/setup/$name.sh" ]; then
 fi
 
 eval "set -- $args"
-# Leading NAME=VALUE words of a row set the program's environment; none is inherited.
+# Leading NAME=VALUE words of a row set the program's environment. IONLOCK_THREADS is not
+# inherited; IONLOCK_KERNEL is, so that the whole table can be run again on another instruction
+# set, and a row may still set it.
 unset IONLOCK_THREADS
 while [ $# -gt 0 ] && [[ $1 == IONLOCK_*=* ]]; do
     export "$1"

@@ -151,7 +151,7 @@ std::string random_text(std::mt19937& random, int tokens)
 
 TEST(decimal_runs, every_short_decimal_read_is_strtods_and_nothing_before_the_stop_is_lost)
 {
-    if (!reads_decimal_runs())
+    if (readers().empty())
         GTEST_SKIP() << "this processor reads no runs";
     std::mt19937 random(11);
     for (int trial = 0; trial < 4000; ++trial) {
@@ -172,7 +172,7 @@ TEST(decimal_runs, every_short_decimal_read_is_strtods_and_nothing_before_the_st
 // window.
 TEST(decimal_runs, stops_at_the_first_byte_of_what_it_does_not_read_wherever_it_lies)
 {
-    if (!reads_decimal_runs())
+    if (readers().empty())
         GTEST_SKIP() << "this processor reads no runs";
     const std::string declined[] = {
         "-1.5", "+1", "1e5", ".5", "5.", "1.2.3", "1..2", "123456789", "1234567.8", "0x10", "nan", "1,5",
@@ -202,7 +202,7 @@ TEST(decimal_runs, stops_at_the_first_byte_of_what_it_does_not_read_wherever_it_
 // Room for fewer values than the text holds: the run stops before it runs out of room.
 TEST(decimal_runs, takes_no_more_values_than_it_has_room_for)
 {
-    if (!reads_decimal_runs())
+    if (readers().empty())
         GTEST_SKIP() << "this processor reads no runs";
     std::string text;
     for (int k = 0; k < 400; ++k)
