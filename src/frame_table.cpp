@@ -66,6 +66,12 @@ std::uintptr_t address_of(int frame)
 
 void reserve_frames(int frames)
 {
+    if (!try_reserve_frames(frames))
+        out_of_memory();
+}
+
+bool try_reserve_frames(int frames)
+{
     if (frames > max_frames)
         frames = max_frames;
     // A table made for the other kind of frame is dropped whole: only a test switches kinds.
@@ -93,9 +99,12 @@ void reserve_frames(int frames)
             bytes = (bytes + huge_page_size - 1) / huge_page_size * huge_page_size;
         if (bytes > limit)
             bytes = limit;
-        void* grown = table == nullptr ? map_table(bytes) : mremap(table, table_bytes, bytes, MREMAP_MAYMOVE);
+        void* grown;
+        do
+            grown = table == nullptr ? map_table(bytes) : mremap(table, table_bytes, bytes, MREMAP_MAYMOVE);
+        while (grown == MAP_FAILED && give_back_memory());
         if (grown == MAP_FAILED)
-            out_of_memory();
+            return false;
         table = grown;
         table_bytes = bytes;
     }
@@ -106,6 +115,7 @@ void reserve_frames(int frames)
     } else if (state.dist != table) {
         state.dist = static_cast<double(*)[2]>(table);
     }
+    return true;
 }
 
 void expect_frames(int frames)

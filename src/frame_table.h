@@ -2,9 +2,13 @@
 #pragma once
 
 // Makes frames 0 to frames - 1 of state.dist exist, keeping what they hold; frames no file has
-// reached hold 0.0. A failure ends the run through out_of_memory(). Where the frames exist
+// reached hold 0.0. Where the memory can't be had, what the kept threads hold is given back
+// first; then a failure ends the run through out_of_memory(). Where the frames exist
 // already it writes nothing, so that threads may call it at once.
 void reserve_frames(int frames);
+// The same, but false where the memory can't be had, the table as it was: for a reader on
+// threads, which then leaves the file to the reader on one.
+bool try_reserve_frames(int frames);
 
 // Says that frames 0 to frames - 1 will be filled: once that is more than a huge page's worth,
 // the table asks for huge pages where the system offers them.

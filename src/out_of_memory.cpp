@@ -7,6 +7,19 @@
 #include <cstdlib>
 #include <new>
 
+#include "worker_threads.h"
+
+namespace {
+
+// operator new calls it again after each return, until the allocation succeeds.
+void on_failed_allocation()
+{
+    if (!give_back_memory())
+        out_of_memory();
+}
+
+}  // namespace
+
 void out_of_memory()
 {
     // The message goes through the same buffer as the report, so that it follows the report's
@@ -16,7 +29,12 @@ void out_of_memory()
     _exit(1);
 }
 
+bool give_back_memory()
+{
+    return release_workers();
+}
+
 void install_out_of_memory_handler()
 {
-    std::set_new_handler(out_of_memory);
+    std::set_new_handler(on_failed_allocation);
 }

@@ -19,6 +19,7 @@
 
 #include "thread_count.h"
 #include "frame_table.h"
+#include "out_of_memory.h"
 #include "run_state.h"
 #include "series_reader.h"
 #include "worker_threads.h"
@@ -61,9 +62,11 @@ int file_column;
 constexpr std::size_t buffer_size = most_carried + piece_size + 4096;
 // Each buffer in 2 MiB of address space of its own, which one page of page table maps: threads
 // that fault in their buffers at once would otherwise wait on each other for that page's lock.
-// None is ever in a huge page.
+// None is ever in a huge page. Under a limit on address space that refuses them so, they are
+// packed one after another, and where that too is refused, fewer.
 constexpr std::size_t buffer_stride = std::size_t{2} << 20;
 static_assert(buffer_size <= buffer_stride, "a buffer fits in its stride");
+std::size_t stride = buffer_stride;  // of the buffers as mapped
 char* buffers;           // the first buffer, on a stride's boundary
 void* buffers_mapping;   // the mapping they are in, a stride longer
 std::size_t buffers_bytes;
@@ -192,6 +195,36 @@ void take_parts(int thread)
     buffer_slot = 0;
 }
 
+// Maps a buffer for each of `takers` threads, or for fewer where the address space for them
+// can't be had: false where not even two fit.
+bool map_buffers(int& takers)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t packed = (buffer_size + page - 1) / page * page;
+    for (; takers >= 2; takers /= 2) {
+        for (std::size_t each : {buffer_stride, packed}) {
+            // A stride longer, to start on a stride's boundary.
+            std::size_t bytes = each * static_cast<std::size_t>(takers + (each == buffer_stride ? 1 : 0));
+            void* made;
+            do
+                made = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            while (made == MAP_FAILED && give_back_memory());
+            if (made == MAP_FAILED)
+                continue;
+#ifdef MADV_NOHUGEPAGE
+            madvise(made, bytes, MADV_NOHUGEPAGE);
+#endif
+            auto start = (reinterpret_cast<std::uintptr_t>(made) + each - 1) / each * each;
+            buffers = reinterpret_cast<char*>(start);
+            buffers_mapping = made;
+            buffers_bytes = bytes;
+            stride = each;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Cuts the file into its parts on threads and makes a buffer for each; returns their count, or
 // 0 where the file isn't read so.
 int split(int fd, long long size, int threads)
@@ -206,17 +239,8 @@ int split(int fd, long long size, int threads)
     if (takers < 2)
         return 0;
     release_buffers();
-    std::size_t bytes = buffer_stride * static_cast<std::size_t>(takers + 1);
-    void* made = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (made == MAP_FAILED)
+    if (!map_buffers(takers))
         return 0;
-#ifdef MADV_NOHUGEPAGE
-    madvise(made, bytes, MADV_NOHUGEPAGE);
-#endif
-    auto start = (reinterpret_cast<std::uintptr_t>(made) + buffer_stride - 1) & ~(buffer_stride - 1);
-    buffers = reinterpret_cast<char*>(start);
-    buffers_mapping = made;
-    buffers_bytes = bytes;
     file = fd;
     file_size = size;
     part_count = count;
@@ -233,6 +257,11 @@ int split(int fd, long long size, int threads)
 
 int read_in_parts(int fd, long long size, int column, int first, int threads)
 {
+    // The frame table first, as the reader of chunks makes it, for the most values the file can
+    // hold: the threads' buffers and stacks then take what address space is left, not it.
+    long long most = std::min<long long>(max_series_values, size / 2 + 1);
+    if (!try_reserve_frames(static_cast<int>(std::min<long long>(first + most, max_frames))))
+        return -1;
     int count = split(fd, size, threads);
     if (count == 0)
         return -1;
@@ -282,7 +311,7 @@ int split_in_parts(int fd, long long size, int threads, text_part*& split_parts)
 
 char* part_buffer()
 {
-    return buffers + buffer_stride * static_cast<std::size_t>(buffer_slot);
+    return buffers + stride * static_cast<std::size_t>(buffer_slot);
 }
 
 bool read_bytes(char* into, long long at, std::size_t count)

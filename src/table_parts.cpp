@@ -179,7 +179,10 @@ int read_table_in_parts(int fd, long long size, int column, int first, series_fa
     if (frames > std::min(max_series_values, max_frames - first))
         return -1;
 
-    reserve_frames(first + static_cast<int>(frames));
+    // Where the frames can't be had beside the threads' buffers, the reader on one thread reads
+    // the file without them.
+    if (!try_reserve_frames(first + static_cast<int>(frames)))
+        return -1;
     prefault_frames_on_threads(first, first + static_cast<int>(frames), count);
     keep_times = false;
     on_every_part(parse_part);

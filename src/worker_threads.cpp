@@ -3,8 +3,12 @@
 #include "worker_threads.h"
 
 #include <linux/futex.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,9 +17,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "thread_count.h"
+
 namespace {
 
-// A thread's stack holds a parse and strtod's work, nothing more.
+// A thread's stack holds a parse and strtod's work, nothing more. The pool maps each one itself,
+// with a guard page below it, so that it can give it back: glibc keeps the stacks it made for
+// threads that have ended, as address space, for threads to come.
 constexpr std::size_t worker_stack = std::size_t{256} * 1024;
 static_assert(std::atomic<int>::is_always_lock_free && sizeof(std::atomic<int>) == sizeof(int),
               "a futex word is a plain int");
@@ -27,18 +35,22 @@ std::atomic<int> generation;
 // when the next one is set up.
 std::atomic<int> pending;
 // The current call, written before `generation` moves on.
-void (*current_work)(int);
+void (*current_work)(void*, int);
+void* current_context;
 int current_count;
 // Which parts have a kept thread. Written by the thread that starts one, read by the caller once
 // every kept thread has done with the call.
 bool alive[most_workers];
 bool failed[most_workers];  // this call's start of the part's thread failed
 std::atomic<bool> in_use;
+// Each kept thread, and the mapping of its stack, written by the thread that started it.
+pthread_t threads[most_workers];
+void* stacks[most_workers];
+// Set while release_workers ends the kept threads: woken, they leave.
+bool leaving;
 
-// The parts whose threads a call starts, and the attributes of the threads.
+// The parts whose threads a call starts.
 int missing[most_workers];
-pthread_attr_t attributes;
-bool sized;
 
 void futex_wait(std::atomic<int>& word, int value)
 {
@@ -70,6 +82,34 @@ start starts[most_workers];
 
 void* keep_working(void* arg);
 
+std::size_t page_size()
+{
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Starts the thread of `part` on a stack of its own; false where the stack or the thread can't
+// be had.
+bool start_thread(int part)
+{
+    std::size_t guard = page_size();
+    void* stack = mmap(nullptr, guard + worker_stack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return false;
+    pthread_attr_t attributes;
+    bool made = mprotect(stack, guard, PROT_NONE) == 0 && pthread_attr_init(&attributes) == 0;
+    if (made) {
+        made = pthread_attr_setstack(&attributes, static_cast<char*>(stack) + guard, worker_stack) == 0 &&
+               pthread_create(&threads[part], &attributes, keep_working, &starts[part]) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!made) {
+        munmap(stack, guard + worker_stack);
+        return false;
+    }
+    stacks[part] = stack;
+    return true;
+}
+
 // From this many threads to start on, they are started as a tree; fewer start as soon one after
 // another (measured: 14 threads for a 10^6-frame file started 0.1-0.3 ms sooner as a tree, and
 // the 7 of -e on 50000 frames 0.2 ms later).
@@ -87,9 +127,7 @@ void start_threads(int from, int to, int seen)
         int part = missing[from];
         starts[part] = {part, seen, from + 1, middle};
         pending.fetch_add(1, std::memory_order_relaxed);
-        pthread_t thread;
-        if (pthread_create(&thread, sized ? &attributes : nullptr, keep_working, &starts[part]) == 0) {
-            pthread_detach(thread);
+        if (start_thread(part)) {
             alive[part] = true;
         } else {
             pending.fetch_sub(1, std::memory_order_relaxed);
@@ -108,28 +146,41 @@ void* keep_working(void* arg)
     start_threads(from.from, from.to, seen);
     for (;;) {
         seen = wait_for_change(generation, seen);
+        if (leaving)
+            return nullptr;
         if (part < current_count)
-            current_work(part);
+            current_work(current_context, part);
         if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
             futex_wake(pending, 1);
     }
     return nullptr;
 }
 
-// A child of fork() has only the thread that forked: the kept ones are the parent's.
+void unmap_stack(int part)
+{
+    munmap(stacks[part], page_size() + worker_stack);
+    stacks[part] = nullptr;
+}
+
+// A child of fork() has only the thread that forked: the kept ones, and their stacks, are the
+// parent's.
 void forget_threads()
 {
-    for (bool& a : alive)
-        a = false;
+    for (int part = 0; part < most_workers; ++part) {
+        if (alive[part])
+            unmap_stack(part);
+        alive[part] = false;
+    }
     in_use.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace
 
-void on_workers(int count, void (*work)(int part))
+void run_on_workers(int count, void* context, void (*call)(void*, int))
 {
     if (count <= 0)
         return;
+    auto work = [context, call](int part) { call(context, part); };
     // A call from within a call, or beside one, has its parts done by its own thread.
     bool idle = false;
     if (!in_use.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
@@ -139,7 +190,8 @@ void on_workers(int count, void (*work)(int part))
     }
     // Parts past the most threads there may be are done by the calling thread too.
     int on_pool = count < most_workers ? count : most_workers;
-    current_work = work;
+    current_work = call;
+    current_context = context;
     current_count = on_pool;
     int kept = 0;
     int missing_count = 0;
@@ -157,15 +209,16 @@ void on_workers(int count, void (*work)(int part))
 
     // Threads for the parts without one; each takes this call as its first.
     if (missing_count > 0) {
-        static const bool forgets_in_child = pthread_atfork(nullptr, nullptr, forget_threads) == 0;
-        static_cast<void>(forgets_in_child);
-        static const bool attributes_made = [] {
-            sized = pthread_attr_init(&attributes) == 0;
-            if (sized)
-                pthread_attr_setstacksize(&attributes, worker_stack);
-            return true;
+        static const bool forgets_in_child = [] {
+#ifdef __GLIBC__
+            // Every thread's allocations in one arena: glibc would give each thread that
+            // allocates (one that starts others does) an arena of its own, 64 MiB of address
+            // space, which a limit on it (ulimit -v) would then refuse to the frame table.
+            mallopt(M_ARENA_MAX, 1);
+#endif
+            return pthread_atfork(nullptr, nullptr, forget_threads) == 0;
         }();
-        static_cast<void>(attributes_made);
+        static_cast<void>(forgets_in_child);
         // A kept thread outlives the call that starts it: it takes no signal, so that one sent
         // to the process reaches a thread that holds or handles it, as when the run had no other
         // thread (the writing of an output file holds the ending signals in its own thread).
@@ -189,4 +242,43 @@ void on_workers(int count, void (*work)(int part))
         if (failed[part])
             work(part);
     in_use.store(false, std::memory_order_release);
+}
+
+bool release_workers()
+{
+    bool idle = false;
+    if (!in_use.compare_exchange_strong(idle, true, std::memory_order_acquire))
+        return false;
+    bool any = false;
+    for (int part = 1; part < most_workers; ++part)
+        any = any || alive[part];
+    if (any) {
+        leaving = true;
+        generation.fetch_add(1, std::memory_order_release);
+        futex_wake(generation, INT_MAX);
+        for (int part = 1; part < most_workers; ++part) {
+            if (!alive[part])
+                continue;
+            // Joined, a thread no longer runs on its stack.
+            pthread_join(threads[part], nullptr);
+            unmap_stack(part);
+            alive[part] = false;
+        }
+        leaving = false;
+    }
+    in_use.store(false, std::memory_order_release);
+    return any;
+}
+
+int threads_for(long long count, long long least_per_part, int most_threads)
+{
+    long long threads = usable_threads();
+    if (most_threads < threads)
+        threads = most_threads;
+    if (most_workers < threads)
+        threads = most_workers;
+    long long parts = least_per_part > 1 ? count / least_per_part : count;
+    if (parts < threads)
+        threads = parts;
+    return threads > 1 ? static_cast<int>(threads) : 1;
 }
