@@ -214,7 +214,9 @@ bool map_buffers(int& takers)
 #ifdef MADV_NOHUGEPAGE
             madvise(made, bytes, MADV_NOHUGEPAGE);
 #endif
-            auto start = (reinterpret_cast<std::uintptr_t>(made) + each - 1) / each * each;
+            auto start = reinterpret_cast<std::uintptr_t>(made);
+            if (each == buffer_stride)
+                start = (start + buffer_stride - 1) & ~(buffer_stride - 1);
             buffers = reinterpret_cast<char*>(start);
             buffers_mapping = made;
             buffers_bytes = bytes;

@@ -5,10 +5,11 @@
 #   start_failure:  1024 threads asked for under an address-space limit that holds the program
 #                   but not their stacks, so that some pthread_create calls fail; status 77 (skip)
 #                   where the program can't run under such a limit at all (sanitizer builds)
-#   reading_start_failure: a pair large enough to be read and packed on threads, read while
-#                   every thread start after the second fails (strace makes clone and clone3
-#                   fail with EAGAIN), gives the report of a run whose threads all start; status
-#                   77 where strace is missing or can't trace here
+#   reading_start_failure: a pair of 10^6 frames, read and packed on 16 threads, which are
+#                   many enough to be started as a tree, read while every thread start after
+#                   each thread's second fails (strace makes clone and clone3 fail with EAGAIN),
+#                   gives the report of a run whose threads all start, and the locked count of
+#                   the series as made; status 77 where strace is missing or can't trace here
 # usage: threads.sh PROGRAM same_counts|start_failure|reading_start_failure
 set -u
 program=$1
@@ -50,17 +51,29 @@ if [ "$mode" = reading_start_failure ]; then
         echo "strace is missing or can't trace a process here"
         exit 77
     fi
-    # 300000 frames, about 1.8 MB a file, locked in runs.
-    awk 'BEGIN { for (i = 0; i < 300000; ++i) { print (int(i / 7) % 3 ? "9.500" : "8.250") > "cc.dat"; print (i % 5 ? "2.125" : "3.750") > "no.dat" } }'
-    "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >started.out 2>&1 || { echo "FAIL: the run ended with status $?"; exit 1; }
+    # 10^6 frames, 6 MB a file, locked in runs: C-C within its reference in the first 7 frames of
+    # every 21, N-O in all but every fifth. Of every 105 frames 35 have C-C within, 7 of them
+    # N-O beyond: 28 locked; the last 85 frames hold 29 with C-C within, 5 of them N-O beyond.
+    # 9523 * 28 + 24 = 266668.
+    awk 'BEGIN { for (i = 0; i < 1000000; ++i) { print (int(i / 7) % 3 ? "9.500" : "8.250") > "cc.dat"; print (i % 5 ? "2.125" : "3.750") > "no.dat" } }'
+    IONLOCK_THREADS=16 "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >started.out 2>&1 || { echo "FAIL: the run ended with status $?"; exit 1; }
     # LeakSanitizer can't work under ptrace; the other checks of a sanitizer build still run.
-    ASAN_OPTIONS=detect_leaks=0 strace -f -o trace -e trace=clone,clone3 -e inject=clone,clone3:error=EAGAIN:when=3+ \
-        "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >failed.out 2>&1
+    # strace counts the calls of each thread apart: the calling thread and every thread started
+    # start two threads each, and their other starts fail.
+    IONLOCK_THREADS=16 ASAN_OPTIONS=detect_leaks=0 strace -f -o trace -e trace=clone,clone3 \
+        -e inject=clone,clone3:error=EAGAIN:when=3+ "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >failed.out 2>&1
     status=$?
     if ! grep -q 'EAGAIN' trace; then
         echo "FAIL: no thread start failed"
         exit 1
     fi
+    # A call of 16 parts has 15 threads to start, as a tree: a start that fails leaves its
+    # subtree to the thread that tried it.
+    if [ "$(grep -c 'EAGAIN' trace)" -lt 8 ]; then
+        echo "FAIL: fewer than 8 thread starts failed"
+        exit 1
+    fi
+    grep -q '^Ionic lock exists: 266668 from 1000000 ns$' failed.out || { echo "FAIL: not the locked count of the series"; grep '^Ionic' failed.out; exit 1; }
     if [ "$status" -ne 0 ] || ! cmp -s started.out failed.out; then
         echo "FAIL: status $status, or the report differs from that of a run whose threads start"
         diff started.out failed.out | head -5
