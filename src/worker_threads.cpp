@@ -111,8 +111,8 @@ bool start_thread(int part)
 }
 
 // From this many threads to start on, they are started as a tree; fewer start as soon one after
-// another (measured: 14 threads for a 10^6-frame file started 0.1-0.3 ms sooner as a tree, and
-// the 7 of -e on 50000 frames 0.2 ms later).
+// another: a tree is running sooner where many threads are started, later where few are, whose
+// starts one after another are quick enough.
 constexpr int tree_from = 8;
 
 // Starts the threads of missing[from] to missing[to - 1]: where they are many, as a tree, the
