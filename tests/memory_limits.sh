@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Under an address-space limit (prlimit --as, as ulimit -v and batch systems' h_vmem set it), a
-# run that ends whole on one thread ends whole on 4, 15 and 64 threads too, with the same report
-# and nothing on standard error: the threads' stacks and read buffers take only what the run
-# leaves, never the frame table's room. Swept from a limit too small for any run upwards, in
+# run that ends whole on one thread ends whole on 4, 15 and 64 threads too, and on as many as
+# the CPUs it may run on, with the same report and nothing on standard error: the threads'
+# stacks and read buffers take only what the run leaves, never the frame table's room. Swept from a limit too small for any run upwards, in
 # steps of 256 KiB up to 16 MiB and of 1 MiB up to 200 MiB, on a 10^6-frame pair that is read
 # and packed on threads. Status 77 (skip) where the program starts under none of the limits (a
 # sanitizer build reserves terabytes of address space).
@@ -18,10 +18,14 @@ awk 'BEGIN { for (i = 0; i < 1000000; ++i) { print (int(i / 7) % 3 ? "9.500" : "
 args=(-cc cc.dat -no no.dat)
 IONLOCK_THREADS=1 "$program" "${args[@]}" >whole.out 2>/dev/null || { echo "FAIL: the run without a limit"; exit 1; }
 
-# run THREADS KIB: status 0, the whole report and an empty standard error
+# run THREADS KIB: status 0, the whole report and an empty standard error; THREADS "default"
+# leaves IONLOCK_THREADS unset (the CPUs of the affinity mask)
 ends_whole() {
-    IONLOCK_THREADS=$1 prlimit --as=$(($2 * 1024)) "$program" "${args[@]}" >run.out 2>run.err &&
-        cmp -s run.out whole.out && ! [ -s run.err ]
+    if [ "$1" = default ]; then
+        (unset IONLOCK_THREADS; prlimit --as=$(($2 * 1024)) "$program" "${args[@]}" >run.out 2>run.err)
+    else
+        IONLOCK_THREADS=$1 prlimit --as=$(($2 * 1024)) "$program" "${args[@]}" >run.out 2>run.err
+    fi && cmp -s run.out whole.out && ! [ -s run.err ]
 }
 
 limits=$(seq 2048 256 16384; seq 17408 1024 204800)
@@ -39,7 +43,7 @@ for kb in $limits; do
         continue
     fi
     whole_on_one=1
-    for threads in 4 15 64; do
+    for threads in 4 15 64 default; do
         if ! ends_whole "$threads" "$kb"; then
             echo "FAIL: $kb KiB: whole on one thread, but not on $threads:"
             tail -n 3 run.out
@@ -54,5 +58,5 @@ if [ "$started" = 0 ]; then
 fi
 [ "$short_on_one" = 1 ] || { echo "FAIL: every limit let the run on one thread end whole: none was tight"; failed=1; }
 [ "$whole_on_one" = 1 ] || { echo "FAIL: no limit let the run on one thread end whole"; failed=1; }
-[ "$failed" = 0 ] && echo "memory limits: every run whole on one thread is whole on 4, 15 and 64"
+[ "$failed" = 0 ] && echo "memory limits: every run whole on one thread is whole on 4, 15, 64 and the default"
 exit "$failed"
