@@ -44,7 +44,7 @@ bool alive[most_workers];
 bool failed[most_workers];  // this call's start of the part's thread failed
 std::atomic<bool> in_use;
 // Each kept thread, and the mapping of its stack, written by the thread that started it.
-pthread_t threads[most_workers];
+pthread_t handles[most_workers];
 void* stacks[most_workers];
 // Set while release_workers ends the kept threads: woken, they leave.
 bool leaving;
@@ -99,7 +99,7 @@ bool start_thread(int part)
     bool made = mprotect(stack, guard, PROT_NONE) == 0 && pthread_attr_init(&attributes) == 0;
     if (made) {
         made = pthread_attr_setstack(&attributes, static_cast<char*>(stack) + guard, worker_stack) == 0 &&
-               pthread_create(&threads[part], &attributes, keep_working, &starts[part]) == 0;
+               pthread_create(&handles[part], &attributes, keep_working, &starts[part]) == 0;
         pthread_attr_destroy(&attributes);
     }
     if (!made) {
@@ -260,7 +260,7 @@ bool release_workers()
             if (!alive[part])
                 continue;
             // Joined, a thread no longer runs on its stack.
-            pthread_join(threads[part], nullptr);
+            pthread_join(handles[part], nullptr);
             unmap_stack(part);
             alive[part] = false;
         }
