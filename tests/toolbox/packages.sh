@@ -85,7 +85,7 @@ for prefix in "deb/usr" "tgz/$tgz_prefix"; do
         fail "$prefix: share/doc/ionlock/copyright missing or its license isn't LICENSE's"
     head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "$prefix: share/doc/ionlock/copyright isn't in the machine-readable format"
-    for script in xvg2series plot_distribution.gp; do
+    for script in xvg2series plot_distribution.gp convergence.gp; do
         cmp -s "$doc/examples/$script" "$source_dir/examples/$script" ||
             fail "$prefix: share/doc/ionlock/examples/$script missing or not examples/$script"
     done
