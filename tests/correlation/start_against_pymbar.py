@@ -106,7 +106,13 @@ def check_order(name, lines, warning):
         failures.append("%s: the warning comes before %s" % (name, late))
 
 
-def check_one(name, x, scratch):
+def by_hand(name, what, got, want):
+    if want is not None and got != want:
+        failures.append("%s: %s %s, by hand %s" % (name, what, got, want))
+
+
+def check_one(name, x, scratch, hand=None):
+    hand = hand or {}
     cc, no = write_series(scratch, x)
     start = eq.detect_start(x)
     status, report, document = run(["-cc", cc, "-no", no, "-from", "auto", "-e", "-k"], scratch)
@@ -118,6 +124,7 @@ def check_one(name, x, scratch):
     if not start_matches(lines[0], start):
         failures.append("%s: stage 3 begins '%s', pymbar's g gives '%s'" % (name, lines[0], eq.start_line(start)))
         return
+    by_hand(name, "-from auto begins", lines[0], hand.get("start"))
     t0 = picked(lines[0])
     if values_of(document, "first_frame_detected") != [t0]:
         failures.append("%s: the summary's first_frame_detected is %s, not [%i]"
@@ -135,6 +142,7 @@ def check_one(name, x, scratch):
     want = eq.unequilibrated_line(x, start._replace(frame=t0))
     if got != ([want] if want else []):
         failures.append("%s: -e warns %s, the rule %s" % (name, got, want))
+    by_hand(name, "-e warns", got, hand.get("warning"))
     check_order(name, lines, want)
     if values_of(document, "first_frame_detected") != [t0]:
         failures.append("%s: -e: the summary's first_frame_detected is %s, not [%i]"
@@ -142,7 +150,8 @@ def check_one(name, x, scratch):
     print("%-46s %s | %s" % (name, eq.start_line(start._replace(frame=t0)), want or "no warning"))
 
 
-def check_replicas(name, replicas, scratch):
+def check_replicas(name, replicas, scratch, hand=None):
+    hand = hand or {}
     files = [write_series(scratch, x, "r%i" % i) for i, x in enumerate(replicas)]
     args = [word for pair in files for word in ("-rep", *pair)]
     starts = [eq.detect_start(x) for x in replicas]
@@ -157,6 +166,7 @@ def check_replicas(name, replicas, scratch):
             failures.append("%s: replica %i: '%s', pymbar's g gives '%s'" % (name, i, line, eq.start_line(start, i)))
             return
         t0s.append(picked(line))
+    by_hand(name, "-from auto begins", lines[:len(replicas)], hand.get("starts"))
     if values_of(document, "first_frame_detected") != t0s:
         failures.append("%s: the summary's first_frame_detected is %s, not %s"
                         % (name, values_of(document, "first_frame_detected"), t0s))
@@ -171,6 +181,7 @@ def check_replicas(name, replicas, scratch):
     want_chi = eq.chi_square_lines(eq.chi_square_one_g(eq.counts(cut)))
     if chi != want_chi:
         failures.append("%s: -from auto: %s, one g gives %s" % (name, chi, want_chi))
+    by_hand(name, "-from auto:", chi, hand.get("chi_auto"))
 
     # Without -from auto: the warning of the pooled energy, and the test with one g.
     status, report, document = run([*args, "-e"], scratch)
@@ -180,11 +191,13 @@ def check_replicas(name, replicas, scratch):
     want = eq.unequilibrated_replicas_line(replicas, detected)
     if got != ([want] if want else []):
         failures.append("%s: -e warns %s, the rule %s" % (name, got, want))
+    by_hand(name, "-e warns", got, hand.get("warning"))
     check_order(name, lines, want)
     chi = [line for line in lines if line.startswith(("Replicas against", "The replicas differ"))]
     want_chi = eq.chi_square_lines(eq.chi_square_one_g(eq.counts(replicas)))
     if chi != want_chi:
         failures.append("%s: %s, one g gives %s" % (name, chi, want_chi))
+    by_hand(name, "", chi, hand.get("chi"))
     if values_of(document, "first_frame_detected") != t0s:
         failures.append("%s: -e: the summary's first_frame_detected is %s, not %s"
                         % (name, values_of(document, "first_frame_detected"), t0s))
@@ -219,10 +232,37 @@ replica_sets = [
      [np.ones(700, dtype=int)] + [markov_lock_series(3000, 0.05, 0.05, s) for s in (40, 41, 42)]),
 ]
 
+# The series worked by hand in hand_cases.md, with the lines worked there.
+hand_a = np.array([int(c) for c in "1111111111111110110001000100100011101100"])
+hand_b = np.array([int(c) for c in "111001001100011000000001110011"])
+hand_c = np.array([int(c) for c in "010000010000010001000001000011"])
+hand_runs = [
+    ("by hand: 40 frames, a locked start", hand_a, {
+        "start": "Start detected: frame 14 of 40 (26 effective frames from there, 11 from frame 0)",
+        "warning": ["The start looks unequilibrated: from frame 14 on, 0.19 +- 0.25 ccal/mol; try -from auto"]}),
+    ("by hand: 30 frames, a start that changes little", hand_b, {
+        "start": "Start detected: frame 1 of 30 (29 effective frames from there, 26 from frame 0)",
+        "warning": []}),
+]
+hand_replicas = [
+    ("by hand: the 40 frames and 30 more", [hand_a, hand_c], {
+        "starts": ["Start detected in replica 1: frame 14 of 40 (26 effective frames from there, 11 from frame 0)",
+                   "Start detected in replica 2: frame 0 of 30 (30 effective frames from there, 30 from frame 0)"],
+        "warning": ["The starts look unequilibrated: with each replica from its detected start, "
+                    "0.47 +- 0.17 ccal/mol; try -from auto"],
+        "chi": ["Replicas against their errors: chi-square 4.3 on 1 degrees of freedom, p = 0.037",
+                "The replicas differ more than their errors allow: quote the replica error"],
+        "chi_auto": ["Replicas against their errors: chi-square 2.4 on 1 degrees of freedom, p = 0.125"]}),
+]
+
 with tempfile.TemporaryDirectory() as scratch:
     if not knows_from_auto(scratch):
         print("this ionlock takes -from auto as a frame number: -from auto is not there yet, skipped")
         sys.exit(77)
+    for name, x, hand in hand_runs:
+        check_one(name, x, scratch, hand)
+    for name, replicas, hand in hand_replicas:
+        check_replicas(name, replicas, scratch, hand)
     for name, x in one_runs:
         check_one(name, x, scratch)
     for name, replicas in replica_sets:
