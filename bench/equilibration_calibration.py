@@ -153,12 +153,14 @@ def run_program(ionlock, files, extra, directory):
 
 
 def knows_from_auto(ionlock, directory):
+    """A program without -from auto refuses the word, or takes it as a frame number."""
     rng = np.random.default_rng(1)
-    files = [write(directory, 0, markov(rng, 400, 10, 10))]
-    report = subprocess.run([ionlock, "-cc", *files[0][:1], "-no", files[0][1], "-from", "auto", "-e", "-s", "1", "-p", "1"],
+    cc, no = write(directory, 0, markov(rng, 400, 10, 10))
+    report = subprocess.run([ionlock, "-cc", cc, "-no", no, "-from", "auto", "-e", "-s", "1", "-p", "1"],
                             capture_output=True, text=True).stdout.splitlines()
+    refused = "Value for option '-from' is not a frame number: 'auto'" in report
     numbered = any(l.startswith("  First frame") and l.split("=")[-1].strip().isdigit() for l in report)
-    return any(l.startswith("Start detected") for l in report) or not numbered
+    return any(l.startswith("Start detected") for l in report) or not (refused or numbered)
 
 
 def replica_interval(table):

@@ -96,9 +96,11 @@ def check(case, replicas, gap, directory, first_line=None):
 
 
 def passes_gap_over(directory):
+    """A program without -gap passes it over, with a warning on standard error or without."""
     args = series_args(directory, [[1, 0, 1, 1]], "probe")
-    status, report, _ = stage_3([*args, "-k", "-gap", "x"])
-    return status == 0 and not any("-gap" in line for line in report)
+    done = subprocess.run([ionlock, *args, "-k", "-gap", "x", "-s", "1", "-p", "1"], capture_output=True, text=True)
+    warned = "'-gap' matches no option" in done.stderr
+    return warned or (done.returncode == 0 and "-gap" not in done.stdout)
 
 
 hand = [1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0]

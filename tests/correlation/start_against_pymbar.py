@@ -10,8 +10,8 @@ On generated lock series (one trajectory, and sets of replicas):
 - the chi-square line (and its alarm) is the one of one g for all, with scipy's chi2.sf;
 - the summary holds each series' detected start.
 
-The program has no -from auto yet: status 77 (skipped) while its echo of -from auto is a frame
-number and it prints no start. Needs Debian's python3-pymbar, python3-numpy and python3-scipy:
+The program has no -from auto yet: status 77 (skipped) while it refuses -from auto as no frame
+number (or takes it as one) and prints no start. Needs Debian's python3-pymbar, python3-numpy and python3-scipy:
 run with /usr/bin/python3.
 
 usage: start_against_pymbar.py IONLOCK
@@ -72,11 +72,14 @@ def values_of(document, key):
 
 
 def knows_from_auto(scratch):
+    """Whether the program has -from auto: a program without it refuses the word, or takes it as
+    a frame number."""
     cc, no = write_series(scratch, markov_lock_series(400, 0.1, 0.1, 1), "probe")
     _, report, _ = run(["-cc", cc, "-no", no, "-from", "auto", "-e"], scratch)
+    refused = "Value for option '-from' is not a frame number: 'auto'" in report
     numbered = any(line.startswith("  First frame") and line.split("=")[-1].strip().isdigit() for line in report)
     started = any(line.startswith("Start detected") for line in report)
-    return started or not numbered
+    return started or not (refused or numbered)
 
 
 def start_matches(line, start, replica=None):
@@ -257,7 +260,7 @@ hand_replicas = [
 
 with tempfile.TemporaryDirectory() as scratch:
     if not knows_from_auto(scratch):
-        print("this ionlock takes -from auto as a frame number: -from auto is not there yet, skipped")
+        print("this ionlock refuses -from auto or takes it as a frame number: it has no -from auto yet, skipped")
         sys.exit(77)
     for name, x, hand in hand_runs:
         check_one(name, x, scratch, hand)

@@ -25,8 +25,10 @@ need gnuplot
 cd "$scratch" || exit 1
 printf '5.0\n5.0\n5.0\n5.0\n' > probe.cc
 printf '2.0\n4.0\n2.0\n4.0\n' > probe.no
-"$ionlock" -cc probe.cc -no probe.no -e -s 1 -p 1 -conv probe.xvg > probe.out 2>&1
-if [ $? -eq 0 ] && [ ! -e probe.xvg ] && ! grep -q "convergence" probe.out; then
+"$ionlock" -cc probe.cc -no probe.no -e -s 1 -p 1 -conv probe.xvg > probe.out 2> probe.err
+status=$?
+if grep -q "'-conv' matches no option" probe.err ||
+    { [ $status -eq 0 ] && [ ! -e probe.xvg ] && ! grep -q "convergence" probe.out; }; then
     echo "this ionlock passes -conv over: it has no -conv yet, skipped"
     exit 77
 fi
