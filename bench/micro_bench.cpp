@@ -16,7 +16,8 @@
 #include "lock_flags.h"
 #include "lock_kinetics.h"
 #include "run_state.h"
-#include "series_reader.h"
+#include "flag_sink.h"
+#include "plain_series.h"
 
 namespace {
 
@@ -38,8 +39,10 @@ void parse(benchmark::State& bench)
 {
     std::string text = series_text();
     int values = 0;
+    flag_sink sink(cc_column);
     for (auto _ : bench) {
         series_parse parse;
+        parse.sink = &sink;
         benchmark::DoNotOptimize(parse_series(parse, text.c_str(), text.size(), true));
         values = parse.count;
     }
@@ -51,15 +54,17 @@ BENCHMARK(parse);
 void draws(benchmark::State& bench)
 {
     zeroing();
-    std::string text = series_text();
-    series_parse parse;
-    parse_series(parse, text.c_str(), text.size(), true);
-    parse.column = 1;
-    parse.count = 0;
-    parse_series(parse, text.c_str(), text.size(), true);
-    state.total_points = parse.count;
     state.cc_ref = 5.0;
     state.no_ref = 9.0;
+    set_flag_references(state.cc_ref, state.no_ref);
+    std::string text = series_text();
+    for (int column : {cc_column, no_column}) {
+        flag_sink sink(column);
+        series_parse parse;
+        parse.sink = &sink;
+        parse_series(parse, text.c_str(), text.size(), true);
+        state.total_points = parse.count;
+    }
     state.points_in_model = 1000000;
     pack_lock_flags();
     start_bootstrap();
@@ -142,11 +147,13 @@ BENCHMARK_CAPTURE(inefficiency, this_processor, statistical_inefficiency);
 int pack_example()
 {
     zeroing();
+    set_flag_references(state.cc_ref, state.no_ref);
     for (int column : {cc_column, no_column}) {
         std::ifstream file(std::string(IONLOCK_EXAMPLES) + (column == cc_column ? "/cc.dat" : "/no.dat"));
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        flag_sink sink(column);
         series_parse parse;
-        parse.column = column;
+        parse.sink = &sink;
         parse_series(parse, text.c_str(), text.size(), true);
         state.total_points = parse.count;
     }

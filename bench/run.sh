@@ -10,6 +10,9 @@
 #   E2  -e on 50000 frames, the first half locked (g = N/3, the most lags) / the same without -e
 #   W1  default run on 50000-frame series / cat of both files to /dev/null
 #   W2  default run on 10^6-frame series (about 12 MB of %.3f values) / cat of both files
+#   R1  default run on a 50000-frame .xvg pair (a time and a distance in nm a line) / the same on
+#       a plain pair of the same numbers, each less a default run on a 10-frame pair: what a
+#       number read from a table costs against one read from a plain file
 # and the cost per value of the 10^6-frame run over that of the 50000-frame run, each less
 # /bin/true,
 # the peak resident memory of a default run beside that of two trivial programs, and of the
@@ -43,8 +46,10 @@ mkdir -p "$data"
 [ -s "$data/cc50k.dat" ] || python3 make_series.py 50000 "$data/cc50k.dat" "$data/no50k.dat"
 [ -s "$data/cc1m.dat" ] || python3 make_series.py 1000000 "$data/cc1m.dat" "$data/no1m.dat"
 [ -s "$data/cc1k.dat" ] || python3 make_series.py 1000 "$data/cc1k.dat" "$data/no1k.dat"
-# A table as gmx distance writes it (times in ps, distances in nm), its data lines as a plain file.
-[ -s "$data/plain50k.dat" ] || { printf '@    xaxis  label "Time (ps)"\n@    yaxis  label "Distance (nm)"\n' > "$data/table50k.xvg"; awk 'BEGIN { srand(7); for (i = 0; i < 50000; ++i) printf "%12.3f%12.4f\n", i * 0.2, 0.25 + 0.35 * rand() }' | tee -a "$data/table50k.xvg" > "$data/plain50k.dat"; echo 1.0 > "$data/one.dat"; }
+# A table as gmx distance writes it (times in ps, distances in nm), and its numbers as a plain file:
+# each line's distance, then its time, so that the first column does not rise as a table's times
+# do (a file of times and distances without a header is refused).
+[ -s "$data/pairs50k.dat" ] || { printf '@    xaxis  label "Time (ps)"\n@    yaxis  label "Distance (nm)"\n' > "$data/table50k.xvg"; awk -v table="$data/table50k.xvg" -v plain="$data/pairs50k.dat" 'BEGIN { srand(7); for (i = 0; i < 50000; ++i) { t = i * 0.2; d = 0.25 + 0.35 * rand(); printf "%12.3f%12.4f\n", t, d >> table; printf "%12.4f%12.3f\n", d, t > plain } }'; seq 3 0.5 7.5 > "$data/ten.dat"; }
 [ -s "$data/no_half.dat" ] || awk 'BEGIN { for (i = 0; i < 50000; ++i) { print "5.000" > "'"$data/cc_half.dat"'"; print (i < 25000 ? "2.500" : "4.500") > "'"$data/no_half.dat"'" } }'
 
 ionlock=build/ionlock
@@ -66,7 +71,7 @@ short_cmds=(
     "cat $data/cc50k.dat $data/no50k.dat"
     "$ionlock $huge"
     "cat $data/cc1m.dat $data/no1m.dat"
-    "$ionlock -cc $data/table50k.xvg -no $data/table50k.xvg -s 0" "$ionlock -cc $data/plain50k.dat -no $data/plain50k.dat -s 0" "$ionlock -cc $data/one.dat -no $data/one.dat -s 0"
+    "$ionlock -cc $data/table50k.xvg -no $data/table50k.xvg" "$ionlock -cc $data/pairs50k.dat -no $data/pairs50k.dat" "$ionlock -cc $data/ten.dat -no $data/ten.dat"
 )
 long_cmds=(
     "$ionlock $big -s 50000 -p 2000"
@@ -129,7 +134,7 @@ def times(tag, k):
 (ion_big, read_big, rand_75k, true, ion_small, read_small, e_ex, no_e_ex, e_half, no_e_half,
  cat_big, ion_huge, cat_huge) = (times("short", k) for k in range(13))
 ion_long, rand_1e8, ion_long_one = (times("long", k) for k in range(3))
-table, table_plain, one_value = (times("short", k) for k in range(13, 16))
+table, table_plain, ten_frames = (times("short", k) for k in range(13, 16))
 
 def report(name, ratios, target, what):
     print("%s = %.3f  (target <= %s; per-round ratios %.3f to %.3f, %d rounds) %s"
@@ -151,8 +156,9 @@ report("W1", [i / c for i, c in zip(ion_big, cat_big)], "1.6", "default run, 500
 report("W2", [i / c for i, c in zip(ion_huge, cat_huge)], "1.6", "default run, 10^6 frames / cat of its files")
 report("W2/W1", [((h - t) / 2e6) / ((b - t) / 1e5) for h, b, t in zip(ion_huge, ion_big, true)], "1.2",
        "per value, 10^6 frames / 50000 frames, each less /bin/true")
-report("R1", [(t - o) / (p - o) for t, p, o in zip(table, table_plain, one_value)], "1.3",
-       "reading an .xvg of 50000 lines x 2 numbers in nm / a plain file of the same 100000 numbers, less a run on one value")
+report("R1", [(t - o) / (p - o) for t, p, o in zip(table, table_plain, ten_frames)], "1.3",
+       "default run on an .xvg pair of 50000 lines x 2 numbers in nm / on a plain pair of the same 100000 numbers, "
+       "each less a default run on 10 frames")
 
 ms = lambda xs: 1000 * statistics.median(xs)
 print("median times, ms: ionlock 50000 frames %.2f, read floor %.2f, rand floor 75000 %.2f, /bin/true %.2f"

@@ -1,6 +1,6 @@
 // The cost of a number read from a table against one read from a plain file: the same text,
 // 500000 lines of a time and a distance in nm as gmx distance writes them, parsed as a table
-// (a time and a distance in Å per frame) and, without its header, as a plain series of 10^6
+// (a time and a distance per frame, kept as the lock flag a run keeps) and, without its header, as a plain series of 10^6
 // values. Numbers per second, side by side.
 #include <benchmark/benchmark.h>
 
@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "flag_sink.h"
 #include "frame_table.h"
+#include "plain_series.h"
 #include "run_state.h"
-#include "series_reader.h"
 #include "series_table.h"
 
 namespace {
@@ -37,8 +38,10 @@ void table(benchmark::State& bench)
 {
     std::string text = "@    xaxis  label \"Time (ps)\"\n@    yaxis  label \"Distance (nm)\"\n" + data_lines();
     reserve_frames(lines);
+    flag_sink sink(no_column);
     for (auto _ : bench) {
         table_parse parse;
+        parse.sink = &sink;
         benchmark::DoNotOptimize(parse_table(parse, text.c_str(), text.size(), true));
         if (parse.count != lines)
             bench.SkipWithError("the table was not read whole");
@@ -51,8 +54,10 @@ void plain(benchmark::State& bench)
 {
     const std::string& text = data_lines();
     reserve_frames(2 * lines);
+    flag_sink sink(no_column);
     for (auto _ : bench) {
         series_parse parse;
+        parse.sink = &sink;
         benchmark::DoNotOptimize(parse_series(parse, text.c_str(), text.size(), true));
         if (parse.count != 2 * lines)
             bench.SkipWithError("the series was not read whole");

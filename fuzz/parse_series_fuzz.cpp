@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "decimal_fast_path.h"
+#include "flag_sink.h"
+#include "frame_sink.h"
 #include "frame_table.h"
-#include "lock_flags.h"
+#include "plain_series.h"
 #include "run_state.h"
-#include "series_reader.h"
 
 namespace {
 
@@ -86,17 +88,47 @@ bool same_bits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The distances as the parser stores them, frame by frame, in a table as long as the frame
+// table's, so that frames near max_frames are reached too: only the frames restored are touched.
+struct distance_sink final : frame_sink {
+    std::vector<double> values = std::vector<double>(static_cast<std::size_t>(max_frames));
+    int stored_past = 0;  // frames stored at or beyond max_frames
+
+    bool reserve(int) override { return true; }
+    void prepare(int, int, int) override {}
+    void put(int frame, double value)
+    {
+        if (frame < 0 || frame >= max_frames)
+            ++stored_past;
+        else
+            values[static_cast<std::size_t>(frame)] = value;
+    }
+    void store(int frame, const double* from, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            put(frame + i, from[i]);
+    }
+    void store_decimals(int frame, const std::int32_t* digits, const std::int8_t* scales, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            put(frame + i, decimal_value(digits[i], scales[i]));
+    }
+};
+
+distance_sink* distances;
+
 [[noreturn]] void fail(const char* what, std::size_t index = 0)
 {
     std::fprintf(stderr, "parse_series disagrees: %s (at %zu)\n", what, index);
     std::abort();
 }
 
-// Frames [from, to) of both columns set to the sentinel, where a parse may write.
+// Frames [from, to) set to the sentinel, where a parse may write.
 void restore(int from, int to)
 {
     for (int k = from; k < to && k < max_frames; ++k)
-        state.dist[k][0] = state.dist[k][1] = sentinel();
+        distances->values[static_cast<std::size_t>(k)] = sentinel();
+    distances->stored_past = 0;
 }
 
 // The frames a parse of `size` bytes may reach: a value and its separator take two bytes, the
@@ -106,28 +138,22 @@ int reach(int first, std::size_t size)
     return first + static_cast<int>(size / 2) + 2;
 }
 
-// Checks the frame table after a parse that started at frame `first` into `column`, then
-// puts back the frames it touched.
-void check_table(const reading_result& want, int first, int column)
+// Checks the distances stored by a parse that started at frame `first`.
+void check_table(const reading_result& want, int first)
 {
-    const int other = 1 - column;
     const int count = static_cast<int>(want.values.size());
     for (int k = 0; k < count; ++k) {
-        double got = state.dist[first + k][column];
+        double got = distances->values[static_cast<std::size_t>(first + k)];
         double expected = want.values[static_cast<std::size_t>(k)];
         bool equal = std::isnan(expected) ? std::isnan(got) : same_bits(got, expected);
         if (!equal)
             fail("value", static_cast<std::size_t>(k));
-        if (!same_bits(state.dist[first + k][other], sentinel()))
-            fail("other column written", static_cast<std::size_t>(k));
     }
     int next = first + count;
-    if (next < max_frames && !same_bits(state.dist[next][column], sentinel()))
+    if (next < max_frames && !same_bits(distances->values[static_cast<std::size_t>(next)], sentinel()))
         fail("value kept past the count", static_cast<std::size_t>(next));
-    // The page's slack past the last frame is never written.
-    for (int k = max_frames; k < reserved_frames(); ++k)
-        if (state.dist[k][0] != 0.0 || state.dist[k][1] != 0.0)
-            fail("write beyond the frame table", static_cast<std::size_t>(k));
+    if (distances->stored_past != 0)
+        fail("a frame stored beyond the frame table", static_cast<std::size_t>(distances->stored_past));
 }
 
 void check_parse(const series_parse& got, const reading_result& want, int first)
@@ -146,36 +172,35 @@ void check_parse(const series_parse& got, const reading_result& want, int first)
         fail("line", static_cast<std::size_t>(got.line));
 }
 
-series_parse start(int column, int first)
+series_parse start(frame_sink& sink, int first)
 {
     series_parse parse;
-    parse.column = column;
+    parse.sink = &sink;
     parse.first = first;
     return parse;
 }
 
 // The whole input in one buffer, as a file shorter than one chunk is read.
-void parse_whole(const std::uint8_t* data, std::size_t size, const reading_result& want,
-                 int column, int first)
+void parse_whole(const std::uint8_t* data, std::size_t size, const reading_result& want, int first)
 {
     std::vector<char> buffer(data, data + size);
     buffer.push_back('\0');
     restore(first, reach(first, size));
-    series_parse parse = start(column, first);
+    series_parse parse = start(*distances, first);
     std::size_t used = parse_series(parse, buffer.data(), size, true);
     check_parse(parse, want, first);
     if (used != want.stop)
         fail("bytes consumed", used);
-    check_table(want, first, column);
+    check_table(want, first);
 }
 
 // Parses the input in pieces of the given sizes (cycled), as the file reader offers it: what a
 // piece left unconsumed is offered again in front of the next one.
-series_parse parse_fed(const std::uint8_t* data, std::size_t size, int column, int first,
+series_parse parse_fed(const std::uint8_t* data, std::size_t size, frame_sink& sink, int first,
                        const std::vector<std::size_t>& pieces)
 {
     std::vector<char> buffer;
-    series_parse parse = start(column, first);
+    series_parse parse = start(sink, first);
     std::size_t fed = 0;
     std::size_t kept = 0;
     for (std::size_t p = 0;; ++p) {
@@ -197,28 +222,27 @@ series_parse parse_fed(const std::uint8_t* data, std::size_t size, int column, i
     return parse;
 }
 
-void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_result& want,
-                     int column, int first, const std::vector<std::size_t>& pieces)
+void parse_in_pieces(const std::uint8_t* data, std::size_t size, const reading_result& want, int first,
+                     const std::vector<std::size_t>& pieces)
 {
     restore(first, reach(first, size));
-    series_parse parse = parse_fed(data, size, column, first, pieces);
+    series_parse parse = parse_fed(data, size, *distances, first, pieces);
     check_parse(parse, want, first);
-    check_table(want, first, column);
+    check_table(want, first);
 }
 
-// The same parse with the frames kept as lock flags, as a run keeps them: each value's flag is
-// its comparison with the reference, as is_locked makes it, the other column's flag and the
-// byte's other bits are left as they were, and no frame past the count is written.
+// The same parse into the program's sink, which keeps the frames as lock flags: each value's
+// flag is its comparison with the reference, made here on strtod's value, the other column's
+// flag and the byte's other bits are left as they were, and no frame past the count is written.
 void parse_as_flags(const std::uint8_t* data, std::size_t size, const reading_result& want, int column, int first,
                     const std::vector<std::size_t>& pieces)
 {
-    state.frames_as_flags = true;
-    reserve_frames(max_frames);
+    flag_sink flags(column);
     const int end = std::min(reach(first, size), max_frames);
     const auto untouched = static_cast<std::uint8_t>(0xa4 | (1u << (1 - column)));
     for (int k = first; k < end; ++k)
         state.frame_flags[k] = untouched;
-    series_parse parse = parse_fed(data, size, column, first, pieces);
+    series_parse parse = parse_fed(data, size, flags, first, pieces);
     check_parse(parse, want, first);
     const double reference = state.flag_references[column];
     const auto flag = static_cast<std::uint8_t>(1u << column);
@@ -230,8 +254,6 @@ void parse_as_flags(const std::uint8_t* data, std::size_t size, const reading_re
         if (state.frame_flags[k] != expected)
             fail(i < want.values.size() ? "lock flag" : "flag written past the count", i);
     }
-    state.frames_as_flags = false;
-    reserve_frames(max_frames);
 }
 
 bool initialised = false;
@@ -243,6 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!initialised) {
         // The whole table at once, as address space: only the frames restored are touched.
         reserve_frames(max_frames);
+        distances = new distance_sink;
         initialised = true;
     }
     // Once from an empty table, and once a few frames short of full, so that short inputs reach
@@ -251,14 +274,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int first : {0, near_full}) {
         const int column = first == 0 ? 0 : 1;
         reading_result want = expected_reading(data, size, first);
-        parse_whole(data, size, want, column, first);
+        parse_whole(data, size, want, first);
         if (size <= 512)
-            parse_in_pieces(data, size, want, column, first, {1});
-        parse_in_pieces(data, size, want, column, first, {3, 1, 17});
+            parse_in_pieces(data, size, want, first, {1});
+        parse_in_pieces(data, size, want, first, {3, 1, 17});
         std::size_t seed = size;
         for (std::size_t i = 0; i < size && i < 16; ++i)
             seed = seed * 31 + data[i];
-        parse_in_pieces(data, size, want, column, first, {seed % 97 + 1, seed % 13 + 1, 256});
+        parse_in_pieces(data, size, want, first, {seed % 97 + 1, seed % 13 + 1, 256});
         // References that the values meet now and then: 9 and 3 as a run's defaults, or a
         // value of the input itself.
         set_flag_references(want.values.empty() || seed % 2 == 0 ? 9.0 : want.values[seed % want.values.size()],

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "lock_flags.h"
+#include "flag_sink.h"
 #include "run_state.h"
 #include "series_reader.h"
 
@@ -169,11 +169,9 @@ int different_lengths(const std::string& cc_path, const std::string& no_path, in
 int different_times(const std::string& cc_path, const series_facts& cc, const std::string& no_path,
                     const series_facts& no)
 {
-    int frame = first_different_time(cc, no);
-    if (frame < 0)
+    if (!report_different_times(cc_path, cc, no_path, no))
         return go_on;
-    std::printf("Files '%s' and '%s' hold different times at frame %i: %g and %g\nExiting\n", cc_path.c_str(),
-                no_path.c_str(), frame, cc.time_at(frame), no.time_at(frame));
+    std::printf("Exiting\n");
     return 1;
 }
 
@@ -369,7 +367,6 @@ int read_arguments(int argc, char** argv, driver_state& driver)
     driver_state scratch;
     option_chain(argc, argv, scratch, true);
     set_flag_references(state.cc_ref, state.no_ref);
-    state.frames_as_flags = true;
     return option_chain(argc, argv, driver, false);
 }
 

@@ -11,11 +11,6 @@ static_assert(FLT_EVAL_METHOD == 0, "the fast path needs double arithmetic evalu
 
 namespace {
 
-// Every power of ten up to 10^22 is an exact double; 10^23 is not.
-constexpr double powers_of_ten[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
 constexpr int max_power = 22;
 
 // Integers up to 2^53 convert to double exactly.
@@ -43,7 +38,7 @@ const char* read_digits(const char* p, const char* end, std::uint64_t& digits)
 
 }  // namespace
 
-const char* read_short_decimal(const char* begin, const char* end, double& value)
+const char* read_short_decimal(const char* begin, const char* end, double& value, int shift)
 {
     const char* p = begin;
     bool negative = p != end && *p == '-';
@@ -60,7 +55,7 @@ const char* read_short_decimal(const char* begin, const char* end, double& value
     p = read_digits(p, end, digits);
     long significant = p - significant_begin;
     bool digit_seen = p != digits_begin;
-    long exponent = 0;  // the power of ten the digits are scaled by
+    long exponent = shift;  // the power of ten the digits are scaled by
     if (p != end && *p == '.') {
         const char* fraction_begin = ++p;
         if (digits == 0) {
@@ -71,7 +66,7 @@ const char* read_short_decimal(const char* begin, const char* end, double& value
         p = read_digits(p, end, digits);
         significant += p - significant_begin;
         digit_seen = digit_seen || p != fraction_begin;
-        exponent = -(p - fraction_begin);
+        exponent = shift - (p - fraction_begin);
     }
     if (!digit_seen)
         return nullptr;

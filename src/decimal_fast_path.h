@@ -1,16 +1,44 @@
-// The fast path of the series reader: short plain decimals such as 9.123, read without strtod.
+// The fast paths of the number reader: short plain decimals such as 9.123, read without strtod,
+// and the rules every reader of series files shares: what white space is, and the powers of ten
+// whose quotients make the values. Nothing here knows of files, frames or references.
 #pragma once
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// isspace in the C locale, which the program never leaves: space and \t \n \v \f \r.
+inline bool is_space(char c)
+{
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+}
+
+// Every power of ten up to 10^22 is an exact double; 10^23 is not.
+inline constexpr double powers_of_ten[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
+// The value of a short decimal read as its digits, an integer below 2^53, and its scale, the
+// power of ten they are divided by: -1 (ten times the digits, a tenfold reading of a number
+// without a point) to 22. One correctly rounded operation, which is strtod's value for the
+// decimal; every reader and the flags' digit bounds make the quotient here, so that it is the
+// same double wherever it is made.
+inline double decimal_value(std::int64_t digits, int scale)
+{
+    auto d = static_cast<double>(digits);
+    return scale < 0 ? d * 10 : d / powers_of_ten[scale];
+}
 
 // Reads the number at [begin, end) when it is a plain decimal (a sign, digits with at most one
 // decimal point, an optional exponent) whose value one correctly rounded IEEE operation gives
 // exactly: at most 19 significant digits, their integer no more than 2^53, and a power of ten
 // from 10^-22 to 10^22. The value is then what strtod gives for the same characters. Returns
 // the end of the number, which the caller must check ends the token; returns nullptr when the
-// text is anything else, for a full conversion to judge.
-const char* read_short_decimal(const char* begin, const char* end, double& value);
+// text is anything else, for a full conversion to judge. A `shift` of 1 reads ten times the
+// number, as the decimal with its point moved one place to the right.
+const char* read_short_decimal(const char* begin, const char* end, double& value, int shift = 0);
 
 // Bytes from `begin` on that read_word_decimal may load: a sign, then two words of eight.
 constexpr long word_decimal_reach = 17;
@@ -50,13 +78,13 @@ inline std::uint64_t digits_value(std::uint64_t word, int n)
 // Bit c set for each white space byte c: space and \t \n \v \f \r, all below 64.
 inline constexpr std::uint64_t white_space_bits = 0x100003e00;
 
-inline bool is_space(char c)
-{
-    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
-}
-
-inline constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-inline constexpr std::uint64_t integer_powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+// The first eight of the powers of ten as integers, made from the one table.
+inline constexpr std::array<std::uint64_t, 8> integer_powers_of_ten = [] {
+    std::array<std::uint64_t, 8> powers{};
+    for (std::size_t i = 0; i < powers.size(); ++i)
+        powers[i] = static_cast<std::uint64_t>(powers_of_ten[i]);
+    return powers;
+}();
 
 }  // namespace word_decimal
 
@@ -94,11 +122,7 @@ inline const char* read_unsigned(const char* p, double& value)
             count = length - 1;
         }
         // Signed, which converts in one instruction: the digits are below 10^7.
-        double digits = static_cast<double>(static_cast<std::int64_t>(digits_value(word, count)));
-        if constexpr (tenfold)
-            value = fraction == 0 ? digits * 10 : digits / powers_of_ten[fraction - 1];
-        else
-            value = digits / powers_of_ten[fraction];
+        value = decimal_value(static_cast<std::int64_t>(digits_value(word, count)), fraction - (tenfold ? 1 : 0));
         return p + length;
     }
 
@@ -118,8 +142,8 @@ inline const char* read_unsigned(const char* p, double& value)
     if (fraction == 0 || !is_space(*end))
         return nullptr;
     std::uint64_t digits =
-        digits_value(word, whole) * integer_powers_of_ten[fraction] + digits_value(fraction_word, fraction);
-    value = static_cast<double>(static_cast<std::int64_t>(digits)) / powers_of_ten[fraction - (tenfold ? 1 : 0)];
+        digits_value(word, whole) * integer_powers_of_ten[static_cast<std::size_t>(fraction)] + digits_value(fraction_word, fraction);
+    value = decimal_value(static_cast<std::int64_t>(digits), fraction - (tenfold ? 1 : 0));
     return end;
 }
 

@@ -13,7 +13,6 @@
 
 #include "decimal_fast_path.h"
 #include "kernel_choice.h"
-#include "lock_flags.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -51,8 +50,6 @@ struct shuffle_table {
     }
 };
 constexpr shuffle_table shuffles;
-
-using word_decimal::powers_of_ten;
 
 struct classes {
     std::uint64_t white;  // isspace: space and \t \n \v \f \r
@@ -95,10 +92,7 @@ decimal_run_reader avx2_run_reader()
                : nullptr;
 }
 
-namespace {
-
-// The reader of the run's instruction set: none on the baseline.
-decimal_run_reader chosen_reader()
+decimal_run_reader chosen_run_reader()
 {
     kernel_set set = chosen_kernels();
     if (set >= kernel_set::avx2)
@@ -106,7 +100,10 @@ decimal_run_reader chosen_reader()
     return set >= kernel_set::ssse3 ? ssse3_run_reader() : nullptr;
 }
 
-const decimal_run_reader reader = chosen_reader();
+namespace {
+
+// Chosen once: the reading of a file calls it for every run.
+const decimal_run_reader reader = chosen_run_reader();
 
 }  // namespace
 
@@ -115,12 +112,11 @@ bool reads_decimal_runs()
     return reader != nullptr;
 }
 
-decimal_run read_decimal_run(const char* p, const char* end, double* out, int room, run_token* tokens,
-                             const run_flags* into_flags)
+decimal_run read_decimal_run(const char* p, const char* end, int room, const run_tokens& into)
 {
     if (reader == nullptr)
         return {p, 0, 0, false};
-    return reader(p, end, out, room, tokens, into_flags);
+    return reader(p, end, room, into);
 }
 
 #else
@@ -130,7 +126,7 @@ bool reads_decimal_runs()
     return false;
 }
 
-decimal_run read_decimal_run(const char* p, const char*, double*, int, run_token*, const run_flags*)
+decimal_run read_decimal_run(const char* p, const char*, int, const run_tokens&)
 {
     return {p, 0, 0, false};
 }
@@ -141,6 +137,11 @@ decimal_run_reader ssse3_run_reader()
 }
 
 decimal_run_reader avx2_run_reader()
+{
+    return nullptr;
+}
+
+decimal_run_reader chosen_run_reader()
 {
     return nullptr;
 }

@@ -17,7 +17,7 @@ namespace {
 
 void* table;              // the mapping, or nullptr before the first series
 std::size_t table_bytes;  // its length, whole pages
-std::size_t frame_size = sizeof(double[2]);  // of the table as mapped: two doubles, or a byte of flags
+constexpr std::size_t frame_size = sizeof(std::uint8_t);
 
 std::size_t page_size()
 {
@@ -74,20 +74,6 @@ bool try_reserve_frames(int frames)
 {
     if (frames > max_frames)
         frames = max_frames;
-    // A table made for the other kind of frame is dropped whole: only a test switches kinds.
-    std::size_t wanted_size = state.frames_as_flags ? sizeof(std::uint8_t) : sizeof(double[2]);
-    if (wanted_size != frame_size) {
-        if (table != nullptr) {
-            munmap(table, table_bytes);
-            table = nullptr;
-            table_bytes = 0;
-            huge_pages_asked = false;
-            faulted_to.store(0, std::memory_order_relaxed);
-            state.dist = nullptr;
-            state.frame_flags = nullptr;
-        }
-        frame_size = wanted_size;
-    }
     std::size_t wanted = round_to_pages(static_cast<std::size_t>(frames > 0 ? frames : 1) * frame_size);
     if (wanted > table_bytes) {
         // Twice the table at least, so that a series read from a pipe grows it a few times only.
@@ -109,20 +95,20 @@ bool try_reserve_frames(int frames)
         table_bytes = bytes;
     }
     // Written only when it changes: threads may call this at once for frames that exist.
-    if (state.frames_as_flags) {
-        if (state.frame_flags != table)
-            state.frame_flags = static_cast<std::uint8_t*>(table);
-    } else if (state.dist != table) {
-        state.dist = static_cast<double(*)[2]>(table);
-    }
+    if (state.frame_flags != table)
+        state.frame_flags = static_cast<std::uint8_t*>(table);
     return true;
 }
 
+namespace {
+
+// Says that frames 0 to frames - 1 will be filled: once that is more than a huge page's worth,
+// the table asks for huge pages where the system offers them.
 void expect_frames(int frames)
 {
 #ifdef MADV_HUGEPAGE
-    // Past one huge page a large table costs a fault per 4 KiB page, about 19 ms for 16 MB here
-    // and 3.6 ms in huge pages; below it, a huge page would hold more than the frames. The
+    // Past one huge page a large table costs a fault per 4 KiB page, several times what it costs
+    // in huge pages; below it, a huge page would hold more than the frames. The
     // whole mapping is advised, as one area, so that mremap can still grow it. Where the kernel
     // has no huge pages the call fails and the pages stay small.
     if (!huge_pages_asked && static_cast<std::size_t>(frames) * frame_size > huge_page_size) {
@@ -133,6 +119,8 @@ void expect_frames(int frames)
     static_cast<void>(frames);
 #endif
 }
+
+}  // namespace
 
 void prefault_frames(int from, int to)
 {
@@ -159,8 +147,8 @@ void prefault_frames(int from, int to)
 
 namespace {
 
-// Threads that fault in huge pages at once wait on each other for the memory: 16 MB take 15
-// threads longer than 8, each its own huge pages.
+// Threads that fault in huge pages at once wait on each other for the memory: past a few, more
+// threads take longer, not less.
 constexpr int faulting_threads = 8;
 int shared_from;
 int shared_to;
@@ -204,11 +192,9 @@ void prefault_frames_on_threads(int from, int to, int threads)
 
 int reserved_frames()
 {
-    // None where the run state has not been given the table of its kind (a test may clear the
-    // record, or switch kinds, between readings): the next reserve_frames gives it.
-    std::size_t kind = state.frames_as_flags ? sizeof(std::uint8_t) : sizeof(double[2]);
-    void* given = state.frames_as_flags ? static_cast<void*>(state.frame_flags) : static_cast<void*>(state.dist);
-    if (kind != frame_size || given != table)
+    // None where the run state has not been given the table (a test may clear the record
+    // between readings): the next reserve_frames gives it.
+    if (state.frame_flags != table)
         return 0;
     return static_cast<int>(table_bytes / frame_size);
 }

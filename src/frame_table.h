@@ -1,8 +1,10 @@
-// The frame table's memory: grown as series are read, up to max_frames.
+// The frame table's memory: a byte of lock flags a frame, grown as series are read, up to
+// max_frames.
 #pragma once
+#include <cstdint>
 
-// Makes frames 0 to frames - 1 of state.dist exist, keeping what they hold; frames no file has
-// reached hold 0.0. Where the memory can't be had, what the kept threads hold is given back
+// Makes frames 0 to frames - 1 of state.frame_flags exist, keeping what they hold; frames no file
+// has reached hold 0. Where the memory can't be had, what the kept threads hold is given back
 // first; then a failure ends the run through out_of_memory(). Where the frames exist
 // already it writes nothing, so that threads may call it at once.
 void reserve_frames(int frames);
@@ -10,14 +12,9 @@ void reserve_frames(int frames);
 // threads, which then leaves the file to the reader on one.
 bool try_reserve_frames(int frames);
 
-// Says that frames 0 to frames - 1 will be filled: once that is more than a huge page's worth,
-// the table asks for huge pages where the system offers them.
-void expect_frames(int frames);
-
-// Faults in the pages of frames from to to - 1 at once rather than one by one as values
-// arrive, after expect_frames(to); they must exist. Threads may fault in ranges of their own
-// at once when expect_frames(to) has been called for the largest `to` before. Frames faulted in
-// from frame 0 on by calls that each start within those before are not faulted in again.
+// Faults in the pages of frames from to to - 1 at once rather than one by one as values arrive;
+// they must exist. Threads may fault in ranges of their own at once. Frames faulted in from
+// frame 0 on by calls that each start within those before are not faulted in again.
 void prefault_frames(int from, int to);
 
 // The same on up to `threads` threads, the calling one among them, each whole huge pages, where
@@ -25,5 +22,5 @@ void prefault_frames(int from, int to);
 // for prefault_frames.
 void prefault_frames_on_threads(int from, int to, int threads);
 
-// The frames state.dist holds now.
+// The frames state.frame_flags holds now.
 int reserved_frames();

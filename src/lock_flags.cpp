@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "decimal_fast_path.h"
 #include "thread_count.h"
 #include "worker_threads.h"
 
@@ -15,64 +14,7 @@ std::vector<std::uint64_t> lock_bits;
 std::vector<frame_range> kept_series;
 int kept_frames;
 
-bool is_locked(const double frame[2])
-{
-    // A NaN distance or reference fails the comparison, so it never locks a frame. Both
-    // comparisons are made, without a branch between them, so that loops over frames vectorize.
-    return (frame[0] <= state.cc_ref) & (frame[1] <= state.no_ref);
-}
-
 namespace {
-
-std::int32_t digit_bounds[2][8];
-
-// The most d below 10^8 with d / 10^f within the reference, by bisection on the quotient's
-// own rounding, which the readers make with the same powers of ten.
-std::int32_t most_digits_within(double reference, int f)
-{
-    auto within = [&](std::int32_t d) { return static_cast<double>(d) / word_decimal::powers_of_ten[f] <= reference; };
-    if (!within(0))
-        return -1;
-    std::int32_t low = 0;          // within
-    std::int32_t high = 100000000;  // not within, or past the digits read
-    while (high - low > 1) {
-        std::int32_t middle = low + (high - low) / 2;
-        (within(middle) ? low : high) = middle;
-    }
-    return low;
-}
-
-}  // namespace
-
-void set_flag_references(double cc_reference, double no_reference)
-{
-    state.flag_references[cc_column] = cc_reference;
-    state.flag_references[no_column] = no_reference;
-    for (int column : {cc_column, no_column})
-        for (int f = 0; f < 8; ++f)
-            digit_bounds[column][f] = most_digits_within(state.flag_references[column], f);
-}
-
-const std::int32_t* flag_digit_bounds(int column)
-{
-    return digit_bounds[column];
-}
-
-void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count)
-{
-    // In locals, and the flags apart from the values: a byte stored may alias anything, and the
-    // reference and the table would be loaded again after each one.
-    const double reference = state.flag_references[column];
-    const auto flag = static_cast<std::uint8_t>(1u << column);
-    std::uint8_t* __restrict flags = state.frame_flags + first;
-    const double* __restrict from = values;
-    for (int i = 0; i < count; ++i)
-        flags[i] = with_flag(flags[i], flag, from[i * stride] <= reference);
-}
-
-namespace {
-
-constexpr std::uint8_t both_within = (1u << cc_column) | (1u << no_column);
 
 // The lock bits of the 64 frames whose flags start at `flags`: a byte each, both flags set where the
 // frame is locked. Sixteen bytes a comparison where the vectors are there.
@@ -90,27 +32,26 @@ std::uint64_t word_of_flags(const std::uint8_t* flags)
 #else
     std::uint64_t word = 0;
     for (int bit = 0; bit < 64; ++bit)
-        word |= static_cast<std::uint64_t>((flags[bit] & both_within) == both_within) << bit;
+        word |= static_cast<std::uint64_t>(is_locked(flags[bit])) << bit;
     return word;
 #endif
 }
 
 // Sets the bits of frames `at` on for frames first to first + count - 1 of the frame table; the
-// words from at / 64 on hold nothing yet. locked(frame) says whether a frame is locked, and
-// word(frame) the lock bits of 64 frames from it.
-template <class locked_at, class word_at>
-void pack_range(int first, int count, int at, locked_at locked, word_at word)
+// words from at / 64 on hold nothing yet.
+void pack_range(int first, int count, int at)
 {
+    const std::uint8_t* flags = state.frame_flags;
     std::uint64_t* bits = lock_bits.data();
     int frame = first;
     int end = first + count;
     // Up to the next whole word, a bit at a time; then whole words.
     for (; frame < end && at % 64 != 0; ++frame, ++at)
-        bits[at / 64] |= static_cast<std::uint64_t>(locked(frame)) << (at % 64);
+        bits[at / 64] |= static_cast<std::uint64_t>(is_locked(flags[frame])) << (at % 64);
     for (; frame + 64 <= end; frame += 64, at += 64)
-        bits[at / 64] = word(frame);
+        bits[at / 64] = word_of_flags(flags + frame);
     for (; frame < end; ++frame, ++at)
-        bits[at / 64] |= static_cast<std::uint64_t>(locked(frame)) << (at % 64);
+        bits[at / 64] |= static_cast<std::uint64_t>(is_locked(flags[frame])) << (at % 64);
 }
 
 // Below this many frames the table is packed in less time than threads take to wake.
@@ -133,20 +74,7 @@ void pack_kept(int from, int to)
         if (begin >= end)
             continue;
         int first = packed_series[r].first + packed_skip + (begin - kept_series[r].first);
-        if (state.frames_as_flags) {
-            const std::uint8_t* flags = state.frame_flags;
-            pack_range(
-                first, end - begin, begin, [flags](int frame) { return (flags[frame] & both_within) == both_within; },
-                [flags](int frame) { return word_of_flags(flags + frame); });
-        } else {
-            auto locked = [](int frame) { return is_locked(state.dist[frame]); };
-            pack_range(first, end - begin, begin, locked, [&locked](int frame) {
-                std::uint64_t word = 0;
-                for (int bit = 0; bit < 64; ++bit)
-                    word |= static_cast<std::uint64_t>(locked(frame + bit)) << bit;
-                return word;
-            });
-        }
+        pack_range(first, end - begin, begin);
     }
 }
 

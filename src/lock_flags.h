@@ -1,5 +1,5 @@
 // The lock criterion and the lock state of every frame kept, one bit a frame, as stage 3, the
-// bootstrap and the correlation read it.
+// bootstrap and the correlation read it. It reads no file: the frames' flags come from flag_sink.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,34 +7,27 @@
 
 #include "run_state.h"
 
-// Whether a frame of the frame table holds the ionic lock under the current references.
-bool is_locked(const double frame[2]);
+// The lock criterion: a distance holds its part of the lock when it is at most its reference. A
+// NaN distance or reference fails the comparison, so it never locks a frame. Every reader of
+// distances and the bounds on digits judge by this one comparison.
+inline bool within_reference(double distance, double reference)
+{
+    return distance <= reference;
+}
 
-// Where the frame table holds flags: sets the flag of `column` of frames first to first + count - 1
-// to whether values[0], values[stride], ... are within the column's reference of
-// state.flag_references, as is_locked compares them.
-void flag_distances(int first, int column, const double* values, std::ptrdiff_t stride, int count);
+// A frame's byte of flags, as the frame table holds it: bit `column` set where that column's
+// distance is within its reference. The frame is locked when both are.
+inline constexpr std::uint8_t both_within = (1u << cc_column) | (1u << no_column);
 
-// Sets state.flag_references, and the bounds of flag_digit_bounds from them.
-void set_flag_references(double cc_reference, double no_reference);
+inline bool is_locked(std::uint8_t flags)
+{
+    return (flags & both_within) == both_within;
+}
 
-// For values read as digits d with f of them after the point, whose value is the quotient
-// d / 10^f: by f from 0 to 7, the most digits below 10^8 whose quotient is within the column's
-// reference, or -1 where none is. The quotient grows with d, so d is within it exactly where d is
-// at most the bound.
-const std::int32_t* flag_digit_bounds(int column);
-
-// A frame's byte of flags with `flag` set or cleared by `within`, its other flag as it was.
+// The byte of flags with `flag` set or cleared by `within`, its other bits as they were.
 inline std::uint8_t with_flag(std::uint8_t flags, std::uint8_t flag, bool within)
 {
     return static_cast<std::uint8_t>((flags & ~flag) | (within ? flag : 0));
-}
-
-// The same for one frame's distance, as a table is read a line at a time.
-inline void flag_distance(int frame, int column, double value)
-{
-    std::uint8_t& flags = state.frame_flags[frame];
-    flags = with_flag(flags, static_cast<std::uint8_t>(1u << column), value <= state.flag_references[column]);
 }
 
 // The frames kept of every series (those from first_frame on), back to back: bit i % 64 of
@@ -46,8 +39,7 @@ extern std::vector<frame_range> kept_series;
 // All frames kept: the trajectory that stage 3 counts and the bootstrap draws from.
 extern int kept_frames;
 
-// Fills lock_bits and kept_series from the frame table's series under the current references
-// and first_frame; without series, the frames 0 to total_points - 1 are the one series.
+// Fills lock_bits and kept_series from the frame table's flags and first_frame; without series, the frames 0 to total_points - 1 are the one series.
 // Returns the number of locked frames kept.
 int pack_lock_flags();
 

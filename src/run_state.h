@@ -30,13 +30,9 @@ struct run_state {
     int first_frame;                    // -from: the frames before it are dropped from every series
     double time_step;                   // between frames, in time_unit, where the files give one; else 0
     std::string time_unit;              // ps, ns, ...
-    // Per frame: C-C distance, then N-O distance, Å; grown by reserve_frames as series are read.
-    // Where frames_as_flags is set, the frame table holds frame_flags instead and dist is unused.
-    double (*dist)[2];
-    // A run knows the references before it reads a file, and keeps of each frame only whether
-    // each distance is within its reference: bit cc_column for C-C, bit no_column for N-O. Left
-    // false, the distances themselves are kept, as the readers' tests look at them.
-    bool frames_as_flags;
+    // The frame table: a run knows the references before it reads a file, and keeps of each
+    // frame only whether each distance is within its reference: bit cc_column for C-C, bit
+    // no_column for N-O. Grown by reserve_frames as series are read.
     std::uint8_t* frame_flags;
     // The references the flags compare with, by column: those the command line ends with, which
     // a -ref between two files' readings does not yet hold.

@@ -1,18 +1,11 @@
-// Reading a large series file on several threads, each its own range of the bytes.
+// Reading a large series file on several threads, each its own parts of the bytes, for either
+// grammar: the cut into parts, the threads' buffers, and the reading of a part in pieces. What a
+// part holds is its grammar's business (plain_parts, table_parts).
 #pragma once
 #include <cstddef>
 #include <functional>
 
-// Reads the regular file `fd` of `size` bytes into column `column` from frame `first` on, when
-// it is large enough to pay for threads and reads whole without a fault, and returns the
-// values read. It runs on up to `threads` threads, the calling one among them; 0 is usable_threads(). Returns -1 otherwise, its offset unmoved, for the reader of chunks to
-// read it from the start: a file too small or too large, and any file with something to report
-// (a token that isn't a number or is too long, too many values, a read error, a size other than
-// `size`), so that the messages, their line numbers and which comes first are that reader's
-// alone.
-int read_in_parts(int fd, long long size, int column, int first, int threads = 0);
-
-// A part of a large file, for a grammar that parses its parts on threads of its own.
+// A part of a large file.
 struct text_part {
     long long begin = 0;   // bytes [begin, end) of the file
     long long end = 0;
@@ -29,6 +22,9 @@ inline constexpr int most_parts = 64;
 // that the threads take is as long as most_carried.
 inline constexpr std::size_t piece_size = std::size_t{64} << 10;
 inline constexpr std::size_t most_carried = std::size_t{64} << 10;
+
+// Parts are whole blocks of this many bytes.
+inline constexpr long long part_block = 32LL << 10;
 
 // Cuts the regular file `fd` of `size` bytes into parts, of whole blocks, in order, for up to
 // `threads` threads (0 is usable_threads()), several parts to a thread, and makes the threads'

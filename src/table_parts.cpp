@@ -5,14 +5,17 @@
 // last. A table with anything to report is left to the reader of chunks; one whose times leave
 // their line is parsed again, each part keeping every time, since which times the list holds
 // depends on where the first time off the line is.
+#include "table_parts.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "frame_table.h"
 #include "run_state.h"
 #include "series_parts.h"
 #include "series_table.h"
+#include "table_header.h"
+#include "table_lines.h"
 
 namespace {
 
@@ -21,11 +24,6 @@ namespace {
 constexpr long long first_chunk = 64LL << 10;
 // A line this long may hold a token longer than that reader takes, or a header line it skips.
 constexpr long long longest_line = 32LL << 10;
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
 
 text_part* parts;
 long long block_begin[most_parts];  // where each part's blocks begin, which its neighbour reads
@@ -110,9 +108,9 @@ void parse_part(text_part& part)
     auto k = static_cast<std::size_t>(&part - parts);
     table_parse& parse = parsed[k];
     parse = start;
-    parse.part_first = k == 0 ? 0 : part.first;
+    parse.times.part_first = k == 0 ? 0 : part.first;
     parse.count = part.first;
-    parse.regular = !keep_times;
+    parse.times.regular = !keep_times;
     bool read = parse_in_pieces(part.begin, part.end, [&](const char* data, std::size_t len, bool at_end) {
         return parse_table(parse, data, len, at_end);
     });
@@ -122,120 +120,169 @@ void parse_part(text_part& part)
 // Whether a part stopped at nothing but a time off the line.
 bool only_irregular(const table_parse& parse)
 {
-    return !parse.refused() && parse.irregular_frame != 0;
+    return !parse.refused() && parse.times.irregular_frame != 0;
 }
 
-}  // namespace
-
-int read_table_in_parts(int fd, long long size, int column, int first, series_facts& facts, int threads)
+// Parses the header and the first two frames, up to the end of the second data line, where the
+// parts begin, as the reader of chunks parses them: only where they end within its first chunk.
+bool parse_lead(frame_sink& sink, int first)
 {
-    int count = split_in_parts(fd, size, std::min(threads, most_parts), parts);
-    if (count == 0)
-        return -1;
-    part_count = count;
-    file_size = size;
-
-    // The end of the second data line.
     static_assert(first_chunk < most_carried + piece_size, "the first chunk fits a part's buffer");
     char* first_bytes = part_buffer();
-    auto first_bytes_size = static_cast<std::size_t>(std::min(size, first_chunk));
+    auto first_bytes_size = static_cast<std::size_t>(std::min(file_size, first_chunk));
     if (!read_bytes(first_bytes, 0, first_bytes_size))
-        return -1;
+        return false;
     first_bytes[first_bytes_size] = '\0';
     lead = 0;
     for (int lines = 0; lines < 2;) {
         if (lead >= static_cast<long long>(first_bytes_size))
-            return -1;
+            return false;
         const char* p = first_bytes + lead;
         while (is_blank(*p))
             ++p;
         if (*p == '&')
-            return -1;
+            return false;
         lines += *p != '\n' && *p != '#' && *p != '@';
         const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(first_bytes + first_bytes_size - p)));
         if (newline == nullptr)
-            return -1;
+            return false;
         lead = newline + 1 - first_bytes;
     }
     start = table_parse{};
-    start.column = column;
+    start.sink = &sink;
     start.first = first;
     parse_table(start, first_bytes, static_cast<std::size_t>(lead), false);
-    if (start.refused() || start.count != 2)
-        return -1;
+    return !start.refused() && start.count == 2;
+}
 
-    for (int k = 0; k < count; ++k)
+// Counts every part's data lines, which gives each the frame of its first; returns the frames of
+// the file, or -1 where a part can't be counted.
+long long count_parts()
+{
+    for (int k = 0; k < part_count; ++k)
         block_begin[k] = parts[k].begin;
     on_every_part(count_lines);
     if (!ends_at_size())
         return -1;
     long long frames = start.count;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < part_count; ++k) {
         if (!parts[k].good)
             return -1;
         parts[k].first = static_cast<int>(std::min<long long>(frames, max_frames));
         frames += parts[k].starts;
     }
-    if (frames > std::min(max_series_values, max_frames - first))
-        return -1;
+    return frames;
+}
 
-    // Where the frames can't be had beside the threads' buffers, the reader on one thread reads
-    // the file without them.
-    if (!try_reserve_frames(first + static_cast<int>(frames)))
-        return -1;
-    prefault_frames_on_threads(first, first + static_cast<int>(frames), count);
+// Parses every part; returns the first frame off the line of times, 0 where all are on it, or
+// -1 where a part stopped at anything else. Where one is off the line, the parts are parsed
+// again, each keeping every time it reads.
+int parse_parts()
+{
     keep_times = false;
     on_every_part(parse_part);
     int irregular = 0;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < part_count; ++k) {
         if (parts[k].good)
             continue;
         if (!only_irregular(parsed[k]))
             return -1;
         if (irregular == 0)
-            irregular = parsed[k].irregular_frame;
+            irregular = parsed[k].times.irregular_frame;
     }
     if (irregular != 0) {
         keep_times = true;
         on_every_part(parse_part);
-        for (int k = 0; k < count; ++k)
+        for (int k = 0; k < part_count; ++k)
             if (!parts[k].good)
                 return -1;
     }
+    return irregular;
+}
 
-    // The joins, each part's first time against the last before it.
+// The joins, each part's first time against the last before it, into the first part's parse;
+// false where a time at a join does not rise.
+bool join_times()
+{
     table_parse& whole = parsed[0];
-    if (whole.per_line >= 2) {
-        for (int k = 1; k < count; ++k) {
-            const table_parse& part = parsed[k];
-            if (parts[k].starts == 0)
-                continue;
-            if (!(part.part_time > whole.facts.time_last))
-                return -1;
-            double step = part.part_time - whole.facts.time_last;
-            whole.least_step = std::min({whole.least_step, step, part.least_step});
-            whole.most_step = std::max({whole.most_step, step, part.most_step});
-            whole.facts.time_last = part.facts.time_last;
-        }
+    if (whole.per_line < 2)
+        return true;
+    for (int k = 1; k < part_count; ++k) {
+        const table_parse& part = parsed[k];
+        if (parts[k].starts == 0)
+            continue;
+        if (!(part.times.part_time > whole.facts.time_last))
+            return false;
+        double step = part.times.part_time - whole.facts.time_last;
+        whole.times.least_step = std::min({whole.times.least_step, step, part.times.least_step});
+        whole.times.most_step = std::max({whole.times.most_step, step, part.times.most_step});
+        whole.facts.time_last = part.facts.time_last;
     }
+    return true;
+}
+
+// Whether a distance of 1 or more was read in any part.
+bool any_reached_one()
+{
+    for (int k = 0; k < part_count; ++k)
+        if (parsed[k].reached_one)
+            return true;
+    return false;
+}
+
+// The list of times as the reader of chunks keeps them, where they leave their line at frame
+// `irregular`: on the line up to the frame before it, then every time as read.
+std::vector<double> gathered_times(int irregular, long long frames)
+{
+    const series_facts& head = start.facts;
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(frames));
+    for (int i = 0; i < irregular - 1; ++i)
+        times.push_back(head.time_first + i * parsed[0].times.step);
+    if (irregular - 1 == 1)
+        times.push_back(head.time_last);
+    for (int k = 0; k < part_count; ++k) {
+        const std::vector<double>& own = parsed[k].facts.times;
+        auto skip = static_cast<std::size_t>(std::max(0, irregular - 1 - parts[k].first));
+        if (skip < own.size())
+            times.insert(times.end(), own.begin() + static_cast<std::ptrdiff_t>(skip), own.end());
+    }
+    return times;
+}
+
+}  // namespace
+
+int read_table_in_parts(int fd, long long size, frame_sink& sink, int first, series_facts& facts, int threads)
+{
+    // The frames first, as the reader of chunks makes them, for the most lines the file can hold:
+    // the threads' buffers and stacks then take what address space is left, not they.
+    long long most = std::min<long long>(max_series_values, size / 2 + 1);
+    if (!sink.reserve(static_cast<int>(std::min<long long>(first + most, max_frames))))
+        return -1;
+    int count = split_in_parts(fd, size, std::min(threads, most_parts), parts);
+    if (count == 0)
+        return -1;
+    part_count = count;
+    file_size = size;
+    if (!parse_lead(sink, first))
+        return -1;
+    long long frames = count_parts();
+    if (frames < 0 || frames > std::min(max_series_values, max_frames - first))
+        return -1;
+
+    // Where the frames can't be had beside the threads' buffers, the reader on one thread reads
+    // the file without them.
+    if (!sink.reserve(first + static_cast<int>(frames)))
+        return -1;
+    sink.prepare(first, first + static_cast<int>(frames), count);
+    int irregular = parse_parts();
+    // A table in nm without its label is refused by the reader of chunks.
+    if (irregular < 0 || !join_times() || (!parsed[0].facts.unit_named && !any_reached_one()))
+        return -1;
+    table_parse& whole = parsed[0];
     if (irregular != 0) {
-        // As the reader of chunks keeps them: on the line up to the frame before the first off
-        // it, then every time as read.
-        const series_facts& head = start.facts;
-        std::vector<double> times;
-        times.reserve(static_cast<std::size_t>(frames));
-        for (int i = 0; i < irregular - 1; ++i)
-            times.push_back(head.time_first + i * whole.step);
-        if (irregular - 1 == 1)
-            times.push_back(head.time_last);
-        for (int k = 0; k < count; ++k) {
-            const std::vector<double>& own = parsed[k].facts.times;
-            auto skip = static_cast<std::size_t>(std::max(0, irregular - 1 - parts[k].first));
-            if (skip < own.size())
-                times.insert(times.end(), own.begin() + static_cast<std::ptrdiff_t>(skip), own.end());
-        }
-        whole.facts.times = std::move(times);
-        whole.regular = false;
+        whole.facts.times = gathered_times(irregular, frames);
+        whole.times.regular = false;
     }
     whole.count = static_cast<int>(frames);
     finish_table(whole);

@@ -8,6 +8,7 @@
 
 #include "bootstrap.h"
 #include "frame_table.h"
+#include "frames_of.h"
 #include "lock_flags.h"
 #include "run_state.h"
 #include "thread_count.h"
@@ -30,10 +31,10 @@ void fill_frames(int frames)
 {
     state.total_points = frames;
     reserve_frames(frames);
+    frame_setter set_frame;
     for (int i = 0; i < frames; ++i) {
         bool locked = (i / 3 + i / 17) % 2 == 0;
-        state.dist[i][cc_column] = locked ? 8.0 : 12.0;
-        state.dist[i][no_column] = 2.0;
+        set_frame(i, locked ? 8.0 : 12.0, 2.0);
     }
     pack_lock_flags();
 }
@@ -136,8 +137,8 @@ TEST_F(bootstrap_test, resample_of_a_single_frame_counts_none_or_all_of_its_draw
 {
     state.total_points = 1;
     state.points_in_model = 7;
-    state.dist[0][cc_column] = 5.0;
-    state.dist[0][no_column] = 2.0;
+    frame_setter set_frame;
+    set_frame(0, 5.0, 2.0);
     pack_lock_flags();
     disp(0);
     disp(1);
@@ -145,7 +146,7 @@ TEST_F(bootstrap_test, resample_of_a_single_frame_counts_none_or_all_of_its_draw
     EXPECT_EQ(state.distrib_exists[1], 7);
 
     // A bootstrap takes the flags as they were packed when it starts.
-    state.dist[0][no_column] = 3.5;
+    set_frame(0, 5.0, 3.5);
     pack_lock_flags();
     state.distrib_exists[0] = 0;
     state.distrib_exists[1] = 0;
@@ -185,10 +186,10 @@ TEST_F(bootstrap_test, the_counts_are_those_of_rand_modulo_the_frame_count)
         state.points_in_model = c.points_in_model;
         reserve_frames(c.frames);
         // Locked in runs of varying length, with NaN distances among the unlocked frames.
+        frame_setter set_frame;
         for (int i = 0; i < c.frames; ++i) {
             bool locked = (i / 3 + i / 17) % 2 == 0 || c.frames == 1;
-            state.dist[i][0] = locked ? 8.0 : (i % 5 == 0 ? std::nan("") : 12.0);
-            state.dist[i][1] = locked ? 3.0 : 2.0;
+            set_frame(i, locked ? 8.0 : (i % 5 == 0 ? std::nan("") : 12.0), locked ? 3.0 : 2.0);
         }
         pack_lock_flags();
         for (int r = 0; r < c.points; ++r)
@@ -198,7 +199,7 @@ TEST_F(bootstrap_test, the_counts_are_those_of_rand_modulo_the_frame_count)
         for (int r = 0; r < c.points; ++r) {
             int expected = 0;
             for (int k = 0; k < c.points_in_model; ++k)
-                if (is_locked(state.dist[std::rand() % c.frames]))
+                if (is_locked(state.frame_flags[std::rand() % c.frames]))
                     ++expected;
             EXPECT_EQ(state.distrib_exists[r], expected) << c.name << ", resample " << r;
         }

@@ -16,8 +16,9 @@
 
 #include "bits_of.h"
 #include "decimal_runs.h"
+#include "distance_sink.h"
+#include "plain_series.h"
 #include "run_state.h"
-#include "series_reader.h"
 
 namespace {
 
@@ -70,9 +71,13 @@ decimal_run check_run(decimal_run_reader reader, const std::string& text, int ro
 {
     std::vector<token_at> tokens = tokens_of(text);
     const char* begin = text.c_str() + tokens.front().begin;
-    std::vector<double> out(2 * static_cast<std::size_t>(room) + 2, -1.0);
-    std::vector<run_token> read(static_cast<std::size_t>(room));
-    decimal_run run = reader(begin, text.c_str() + text.size(), out.data(), room, read.data(), nullptr);
+    // One more of each than there is room for, which the run must leave alone.
+    const auto slots = static_cast<std::size_t>(room) + 1;
+    std::vector<std::int32_t> digits(slots, -1);
+    std::vector<std::int8_t> fractions(slots, -1);
+    std::vector<std::int32_t> at(slots, -1);
+    std::vector<std::int32_t> lines(slots, -1);
+    decimal_run run = reader(begin, text.c_str() + text.size(), room, {digits.data(), fractions.data(), at.data(), lines.data()});
     auto stop = static_cast<std::size_t>(run.stop - text.c_str());
     EXPECT_GE(stop, tokens.front().begin);
     EXPECT_LE(stop, text.size());
@@ -88,22 +93,21 @@ decimal_run check_run(decimal_run_reader reader, const std::string& text, int ro
     for (int k = 0; k < run.values && k < before; ++k) {
         const std::string& token = tokens[static_cast<std::size_t>(k)].text;
         EXPECT_TRUE(is_short_decimal(token)) << token;
-        EXPECT_EQ(bits_of(out[2 * static_cast<std::size_t>(k)]), bits_of(std::strtod(token.c_str(), nullptr))) << token;
-        EXPECT_EQ(out[2 * static_cast<std::size_t>(k) + 1], -1.0) << "every other double is left alone";
-        // What a token's reading says of it: where it starts, on which line, and its value again.
-        const run_token& t = read[static_cast<std::size_t>(k)];
-        std::size_t at = tokens[static_cast<std::size_t>(k)].begin - tokens.front().begin;
-        EXPECT_EQ(t.at, static_cast<std::int32_t>(at)) << token;
-        EXPECT_EQ(t.line, std::count(text.begin() + static_cast<std::ptrdiff_t>(tokens.front().begin),
-                                     text.begin() + static_cast<std::ptrdiff_t>(tokens[static_cast<std::size_t>(k)].begin), '\n'))
+        // What a token's reading says of it: where it starts, on which line, and its value, the
+        // quotient of its digits by a power of ten, made here apart from the readers' own.
+        const auto i = static_cast<std::size_t>(k);
+        std::size_t offset = tokens[i].begin - tokens.front().begin;
+        EXPECT_EQ(at[i], static_cast<std::int32_t>(offset)) << token;
+        EXPECT_EQ(lines[i], std::count(text.begin() + static_cast<std::ptrdiff_t>(tokens.front().begin),
+                                       text.begin() + static_cast<std::ptrdiff_t>(tokens[i].begin), '\n'))
             << token;
-        double quotient = static_cast<double>(t.digits) / std::pow(10.0, t.fraction);
+        double quotient = static_cast<double>(digits[i]) / std::pow(10.0, fractions[i]);
         EXPECT_EQ(bits_of(quotient), bits_of(std::strtod(token.c_str(), nullptr))) << token;
     }
     int written_past = 0;
-    for (std::size_t k = static_cast<std::size_t>(run.values); k < static_cast<std::size_t>(room); ++k)
-        written_past += out[2 * k] != -1.0;
-    EXPECT_EQ(written_past, 0) << "doubles past the values taken are written";
+    for (std::size_t k = static_cast<std::size_t>(run.values); k < slots; ++k)
+        written_past += digits[k] != -1 || fractions[k] != -1 || at[k] != -1 || lines[k] != -1;
+    EXPECT_EQ(written_past, 0) << "slots past the values taken are written";
     long long newlines = 0;
     for (std::size_t i = tokens.front().begin; i < stop; ++i)
         newlines += text[i] == '\n';
@@ -235,12 +239,14 @@ TEST(decimal_runs, a_bad_token_among_short_decimals_is_refused_on_its_line)
             text += bad;
             text += "\n";
             text += random_text(random, 200);
+            distance_sink distances;
             series_parse parse;
+            parse.sink = &distances;
             parse_series(parse, text.c_str(), text.size(), true);
             EXPECT_EQ(parse.bad_line, line) << bad << " after " << before.size();
             ASSERT_EQ(parse.count, static_cast<int>(before.size())) << bad;
             for (std::size_t k = 0; k < before.size(); ++k)
-                ASSERT_EQ(bits_of(state.dist[k][0]), bits_of(std::strtod(before[k].c_str(), nullptr))) << before[k];
+                ASSERT_EQ(bits_of(distances.at(k)), bits_of(std::strtod(before[k].c_str(), nullptr))) << before[k];
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "estimates.h"
 #include "frame_table.h"
+#include "frames_of.h"
 #include "lock_flags.h"
 #include "range_estimate.h"
 #include "run_state.h"
@@ -37,16 +38,14 @@ TEST_F(estimates, frame_is_locked_up_to_and_including_both_references)
         {1.0, NAN, false},
     };
     for (const auto& f : frames) {
-        const double frame[2] = {f.cc, f.no};
-        EXPECT_EQ(is_locked(frame), f.locked) << f.cc << ", " << f.no;
+        EXPECT_EQ(locked_as_read(f.cc, f.no), f.locked) << f.cc << ", " << f.no;
     }
 }
 
 TEST_F(estimates, reference_that_is_not_a_number_locks_nothing)
 {
     state.no_ref = NAN;
-    const double frame[2] = {1.0, 1.0};
-    EXPECT_FALSE(is_locked(frame));
+    EXPECT_FALSE(locked_as_read(1.0, 1.0));
 }
 
 TEST_F(estimates, energy_of_the_lock_ratio_at_313_K)

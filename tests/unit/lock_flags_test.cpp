@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "distance_sink.h"
+#include "flag_sink.h"
 #include "frame_table.h"
+#include "frames_of.h"
 #include "lock_flags.h"
 #include "run_state.h"
 #include "series_reader.h"
@@ -48,10 +51,15 @@ TEST(lock_flags, every_kept_frame_packed_at_its_place_on_any_number_of_threads)
             }
             state.total_points = c.lengths.empty() ? c.total_points : 0;
             reserve_frames(frames);
+            frame_setter set_frame;
+            std::vector<bool> locked_frame(static_cast<std::size_t>(frames));
             for (int i = 0; i < frames; ++i) {
                 int r = std::rand();
-                state.dist[i][cc_column] = r % 97 == 0 ? std::nan("") : (r % 3 == 0 ? 12.0 : 9.0);
-                state.dist[i][no_column] = (r / 3) % 2 == 0 ? 3.0 : 3.5;
+                double cc = r % 97 == 0 ? std::nan("") : (r % 3 == 0 ? 12.0 : 9.0);
+                double no = (r / 3) % 2 == 0 ? 3.0 : 3.5;
+                set_frame(i, cc, no);
+                // Worked out apart from the flags: at or below both references, and no NaN.
+                locked_frame[static_cast<std::size_t>(i)] = cc == 9.0 && no == 3.0;
             }
             std::vector<frame_range> series = state.series;
             if (series.empty())
@@ -63,7 +71,7 @@ TEST(lock_flags, every_kept_frame_packed_at_its_place_on_any_number_of_threads)
             int wrong = 0;
             for (const frame_range& s : series) {
                 for (int i = c.first_frame; i < s.count; ++i, ++kept) {
-                    bool want = is_locked(state.dist[s.first + i]);
+                    bool want = locked_frame[static_cast<std::size_t>(s.first + i)];
                     expected_locked += want;
                     if (frame_locked(static_cast<std::uint32_t>(kept)) != want && wrong++ < 5)
                         ADD_FAILURE() << "kept frame " << kept;
@@ -78,11 +86,12 @@ TEST(lock_flags, every_kept_frame_packed_at_its_place_on_any_number_of_threads)
     unsetenv("IONLOCK_THREADS");
 }
 
-// A run keeps its frames as flags, compared with the references as the files are read; the
-// tests keep the distances. The two must pack the same lock bits, whatever reads the files:
-// the reader of chunks, the reader of ranges on threads (a file of 1 MiB or more), the table
-// reader and its ranges, a second replica after a first. The values hold the references
-// themselves, NaN, signed zeros and the forms that the fast paths leave to strtod.
+// A run keeps its frames as flags, compared with the references as the files are read, most of
+// them by their digits alone. Its lock bits must be those of the distances themselves compared
+// with the references, whatever reads the files: the reader of chunks, the reader of ranges on
+// threads (a file of 1 MiB or more), the table reader and its ranges, a second replica after a
+// first. The values hold the references themselves, NaN, signed zeros and the forms that the
+// fast paths leave to strtod.
 void write_series(const std::string& path, const std::vector<std::string>& values, bool table)
 {
     std::FILE* file = std::fopen(path.c_str(), "w");
@@ -97,11 +106,11 @@ void write_series(const std::string& path, const std::vector<std::string>& value
     std::fclose(file);
 }
 
-std::vector<std::uint64_t> packed_with(bool as_flags, double cc_ref, double no_ref, const std::vector<std::string>& cc_files,
-                                       const std::vector<std::string>& no_files)
+// The lock bits of the program's reading of the files, as stage 3 packs them.
+std::vector<std::uint64_t> packed_as_read(double cc_ref, double no_ref, const std::vector<std::string>& cc_files,
+                                          const std::vector<std::string>& no_files)
 {
     state = run_state{};
-    state.frames_as_flags = as_flags;
     state.cc_ref = cc_ref;
     state.no_ref = no_ref;
     set_flag_references(cc_ref, no_ref);
@@ -114,6 +123,25 @@ std::vector<std::uint64_t> packed_with(bool as_flags, double cc_ref, double no_r
     }
     pack_lock_flags();
     return lock_bits;
+}
+
+// The same bits from the distances the files hold, each compared with its reference.
+std::vector<std::uint64_t> packed_from_distances(double cc_ref, double no_ref, const std::vector<std::string>& cc_files,
+                                                 const std::vector<std::string>& no_files)
+{
+    distance_sink cc;
+    distance_sink no;
+    int frames = 0;
+    for (std::size_t r = 0; r < cc_files.size(); ++r) {
+        int count = read_series_file(cc_files[r].c_str(), cc, frames);
+        EXPECT_EQ(read_series_file(no_files[r].c_str(), no, frames), count);
+        frames += count;
+    }
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>(frames) / 64 + 1, 0);
+    for (int i = 0; i < frames; ++i)
+        if (within_reference(cc.at(i), cc_ref) && within_reference(no.at(i), no_ref))
+            bits[static_cast<std::size_t>(i) / 64] |= std::uint64_t{1} << (i % 64);
+    return bits;
 }
 
 TEST(lock_flags, frames_kept_as_flags_pack_as_the_distances_do)
@@ -160,8 +188,8 @@ TEST(lock_flags, frames_kept_as_flags_pack_as_the_distances_do)
         }
         for (const auto& ref : references) {
             SCOPED_TRACE(std::string(c.name) + ", references " + std::to_string(ref[0]) + " " + std::to_string(ref[1]));
-            std::vector<std::uint64_t> distances = packed_with(false, ref[0], ref[1], cc_files, no_files);
-            std::vector<std::uint64_t> flags = packed_with(true, ref[0], ref[1], cc_files, no_files);
+            std::vector<std::uint64_t> distances = packed_from_distances(ref[0], ref[1], cc_files, no_files);
+            std::vector<std::uint64_t> flags = packed_as_read(ref[0], ref[1], cc_files, no_files);
             ASSERT_EQ(flags.size(), distances.size());
             int differing = 0;
             for (std::size_t w = 0; w < flags.size(); ++w)

@@ -16,8 +16,11 @@
 #include <unistd.h>
 
 #include "bits_of.h"
+#include "distance_sink.h"
+#include "number_reader.h"
+#include "plain_parts.h"
+#include "plain_series.h"
 #include "run_state.h"
-#include "series_parts.h"
 #include "series_reader.h"
 #include "split_cuts.h"
 
@@ -32,6 +35,18 @@ bool strtod_whole(const std::string& token, double& value)
 }
 
 
+// Where the parses of a test store their values, emptied before each test.
+distance_sink distances;
+
+// A parse that stores into the test's sink.
+series_parse new_parse(int first = 0)
+{
+    series_parse parse;
+    parse.sink = &distances;
+    parse.first = first;
+    return parse;
+}
+
 struct reader_case {
     const char* name;
     std::string text;
@@ -43,10 +58,9 @@ struct reader_case {
 // Feeds the text to parse_series as the reader feeds it the chunks of a file: a first piece of
 // `first` bytes, then pieces of `then` bytes, the unconsumed rest of each offered again in front
 // of the next.
-series_parse parse_fed(const std::string& text, std::size_t first, std::size_t then, int column = cc_column)
+series_parse parse_fed(const std::string& text, std::size_t first, std::size_t then)
 {
-    series_parse parse;
-    parse.column = column;
+    series_parse parse = new_parse();
     std::string buffer;
     std::size_t next = 0;
     for (std::size_t piece = first;; piece = then) {
@@ -125,7 +139,11 @@ const reader_case cases[] = {
 
 class series_reader : public ::testing::Test {
 protected:
-    void SetUp() override { state = run_state{}; }
+    void SetUp() override
+    {
+        state = run_state{};
+        distances = distance_sink{};
+    }
 };
 
 TEST_F(series_reader, parses_every_case_whole_and_split_at_every_byte)
@@ -133,14 +151,13 @@ TEST_F(series_reader, parses_every_case_whole_and_split_at_every_byte)
     for (const reader_case& c : cases) {
         for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
             SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut));
-            state = run_state{};
-            series_parse parse = parse_fed(c.text, cut, c.text.size(), no_column);
+            distances = distance_sink{};
+            series_parse parse = parse_fed(c.text, cut, c.text.size());
             EXPECT_EQ(parse.bad_line, c.bad_line);
             EXPECT_EQ(parse.too_many, c.too_many);
             ASSERT_EQ(parse.count, static_cast<int>(c.values.size()));
             for (std::size_t k = 0; k < c.values.size(); ++k) {
-                EXPECT_EQ(state.dist[k][no_column], c.values[k]);
-                EXPECT_EQ(state.dist[k][cc_column], 0.0) << "the other column is left alone";
+                EXPECT_EQ(distances.at(static_cast<int>(k)), c.values[k]);
             }
         }
     }
@@ -149,13 +166,13 @@ TEST_F(series_reader, parses_every_case_whole_and_split_at_every_byte)
 TEST_F(series_reader, reads_nan_and_subnormals_as_strtod_does)
 {
     const char text[] = "nan -nan nan(123) 4.9e-324";
-    series_parse parse;
+    series_parse parse = new_parse();
     parse_series(parse, text, sizeof text - 1, true);
     ASSERT_EQ(parse.count, 4);
-    EXPECT_TRUE(std::isnan(state.dist[0][0]));
-    EXPECT_TRUE(std::signbit(state.dist[1][0]));
-    EXPECT_TRUE(std::isnan(state.dist[2][0]));
-    EXPECT_EQ(state.dist[3][0], 4.9e-324);
+    EXPECT_TRUE(std::isnan(distances.at(0)));
+    EXPECT_TRUE(std::signbit(distances.at(1)));
+    EXPECT_TRUE(std::isnan(distances.at(2)));
+    EXPECT_EQ(distances.at(3), 4.9e-324);
 }
 
 TEST_F(series_reader, holds_as_many_values_as_a_series_may_and_refuses_one_more)
@@ -163,13 +180,13 @@ TEST_F(series_reader, holds_as_many_values_as_a_series_may_and_refuses_one_more)
     std::string text;
     for (int k = 0; k < max_series_values; ++k)
         text += "1\n";
-    series_parse full;
+    series_parse full = new_parse();
     parse_series(full, text.c_str(), text.size(), true);
     EXPECT_EQ(full.count, max_series_values);
     EXPECT_FALSE(full.too_many);
 
     text += "2\n";
-    series_parse over;
+    series_parse over = new_parse();
     parse_series(over, text.c_str(), text.size(), true);
     EXPECT_TRUE(over.too_many);
     EXPECT_EQ(over.count, max_series_values);
@@ -179,13 +196,12 @@ TEST_F(series_reader, holds_as_many_values_as_a_series_may_and_refuses_one_more)
 TEST_F(series_reader, a_series_that_would_take_the_replicas_past_the_table_is_refused)
 {
     std::string text = "1\n2\n3\n";
-    series_parse last;
-    last.first = max_frames - 2;
+    series_parse last = new_parse(max_frames - 2);
     parse_series(last, text.c_str(), text.size(), true);
     EXPECT_TRUE(last.table_full);
     EXPECT_FALSE(last.too_many);
     EXPECT_EQ(last.count, 2);
-    EXPECT_EQ(state.dist[max_frames - 1][0], 2.0);
+    EXPECT_EQ(distances.at(max_frames - 1), 2.0);
 }
 
 // A shorter series read into a column that a longer one filled: the new values replace the old
@@ -194,14 +210,14 @@ TEST_F(series_reader, shorter_series_overwrites_the_start_of_a_longer_one)
 {
     const char longer[] = "1 2 3 4 5";
     const char shorter[] = "7 8";
-    series_parse first;
+    series_parse first = new_parse();
     parse_series(first, longer, sizeof longer - 1, true);
-    series_parse second;
+    series_parse second = new_parse();
     parse_series(second, shorter, sizeof shorter - 1, true);
     EXPECT_EQ(second.count, 2);
     const double expected[] = {7, 8, 3, 4, 5};
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(state.dist[k][cc_column], expected[k]) << "frame " << k;
+        EXPECT_EQ(distances.at(k), expected[k]) << "frame " << k;
 }
 
 TEST_F(series_reader, every_value_read_is_the_one_strtod_reads_in_pieces_of_any_size)
@@ -224,8 +240,8 @@ TEST_F(series_reader, every_value_read_is_the_one_strtod_reads_in_pieces_of_any_
         ASSERT_EQ(parse.count, static_cast<int>(tokens.size())) << "pieces of " << piece;
         int mismatches = 0;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
-            if (bits_of(state.dist[i][0]) != bits_of(expected[i]) && mismatches++ < 5)
-                ADD_FAILURE() << tokens[i] << " read as " << state.dist[i][0] << ", pieces of " << piece;
+            if (bits_of(distances.at(i)) != bits_of(expected[i]) && mismatches++ < 5)
+                ADD_FAILURE() << tokens[i] << " read as " << distances.at(i) << ", pieces of " << piece;
         }
         EXPECT_EQ(mismatches, 0);
     }
@@ -253,15 +269,15 @@ TEST_F(series_reader, every_width_and_precision_of_fixed_point_reads_as_strtod_r
         }
     }
     for (std::size_t piece : {std::size_t{5}, std::size_t{61}, text.size()}) {
-        state = run_state{};
+        distances = distance_sink{};
         series_parse parse = parse_in_pieces(text, piece);
         EXPECT_EQ(parse.bad_line, 0);
         ASSERT_EQ(parse.count, static_cast<int>(tokens.size())) << "pieces of " << piece;
         int mismatches = 0;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             double want = std::strtod(tokens[i].c_str(), nullptr);
-            if (bits_of(state.dist[i][0]) != bits_of(want) && mismatches++ < 5)
-                ADD_FAILURE() << "'" << tokens[i] << "' read as " << state.dist[i][0] << ", pieces of " << piece;
+            if (bits_of(distances.at(i)) != bits_of(want) && mismatches++ < 5)
+                ADD_FAILURE() << "'" << tokens[i] << "' read as " << distances.at(i) << ", pieces of " << piece;
         }
         EXPECT_EQ(mismatches, 0);
     }
@@ -306,10 +322,9 @@ TEST_F(series_reader, a_value_across_the_end_of_a_chunk_is_read_whole)
         ASSERT_NE(file, nullptr);
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
-        reading(path, 1);
-        ASSERT_EQ(state.total_points, 2) << "padding " << padding;
-        EXPECT_EQ(bits_of(state.dist[0][1]), bits_of(-1.23456789)) << "padding " << padding;
-        EXPECT_EQ(bits_of(state.dist[1][1]), bits_of(4.931)) << "padding " << padding;
+        ASSERT_EQ(read_series_file(path, distances, 0), 2) << "padding " << padding;
+        EXPECT_EQ(bits_of(distances.at(0)), bits_of(-1.23456789)) << "padding " << padding;
+        EXPECT_EQ(bits_of(distances.at(1)), bits_of(4.931)) << "padding " << padding;
     }
     std::remove(path);
 }
@@ -350,7 +365,7 @@ std::string large_series(std::vector<double>& values)
     return text;
 }
 
-// What read_in_parts makes of the text as a file; the file's offset must be where it was. The
+// What read_plain_in_parts makes of the text as a file; the file's offset must be where it was. The
 // file is named after the test, which ctest may run beside the others in one directory.
 int read_file_in_parts(const std::string& text, int first, int threads, long long size = -1)
 {
@@ -360,7 +375,7 @@ int read_file_in_parts(const std::string& text, int first, int threads, long lon
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
     int fd = open(path, O_RDONLY);
-    int values = read_in_parts(fd, size >= 0 ? size : static_cast<long long>(text.size()), 1, first, threads);
+    int values = read_plain_in_parts(fd, size >= 0 ? size : static_cast<long long>(text.size()), distances, first, threads);
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0) << "the reader of chunks reads from the start";
     close(fd);
     std::remove(path);
@@ -377,8 +392,8 @@ TEST_F(series_reader, a_large_file_read_in_ranges_on_threads_gives_strtods_value
             ASSERT_EQ(read_file_in_parts(text, first, threads), static_cast<int>(values.size()));
             int mismatches = 0;
             for (std::size_t i = 0; i < values.size(); ++i) {
-                if (bits_of(state.dist[static_cast<std::size_t>(first) + i][1]) != bits_of(values[i]) && mismatches++ < 5)
-                    ADD_FAILURE() << "value " << i << " read as " << state.dist[first + i][1] << ", not " << values[i];
+                if (bits_of(distances.at(first + static_cast<int>(i))) != bits_of(values[i]) && mismatches++ < 5)
+                    ADD_FAILURE() << "value " << i << " read as " << distances.at(first + i) << ", not " << values[i];
             }
             EXPECT_EQ(mismatches, 0);
         }
@@ -410,9 +425,9 @@ TEST_F(series_reader, a_value_across_a_piece_or_a_range_end_read_in_ranges_is_re
             }
             ASSERT_EQ(read_file_in_parts(text, 0, 2), static_cast<int>(values));
             std::size_t i = (cut - before - 1) / 5;
-            EXPECT_EQ(bits_of(state.dist[i - 1][1]), bits_of(4.75));
-            EXPECT_EQ(bits_of(state.dist[i][1]), bits_of(-1.2345678901234567890123));
-            EXPECT_EQ(bits_of(state.dist[i + 1][1]), bits_of(0.25));
+            EXPECT_EQ(bits_of(distances.at(i - 1)), bits_of(4.75));
+            EXPECT_EQ(bits_of(distances.at(i)), bits_of(-1.2345678901234567890123));
+            EXPECT_EQ(bits_of(distances.at(i + 1)), bits_of(0.25));
         }
     }
 }
@@ -454,6 +469,40 @@ TEST_F(series_reader, a_large_file_with_anything_to_report_is_left_to_the_reader
     // Nor is a file small enough to be read sooner without threads taken, nor a run on one.
     EXPECT_EQ(read_file_in_parts(good.substr(0, std::size_t{1} << 19), 0, 4), -1);
     EXPECT_EQ(read_file_in_parts(good, 0, 1), -1);
+}
+
+// A table written without its header, as gmx distance -xvg none writes one, against a plain series
+// of several values a line: only lines of one count k >= 2 whose first number rises are a table.
+TEST_F(series_reader, a_table_without_its_header_is_told_from_a_wrapped_series)
+{
+    struct start_case {
+        const char* name;
+        std::string text;
+        bool at_end;
+        int numbers;  // k, or 0 for a plain series
+    };
+    std::string hundred_lines;
+    for (int i = 0; i < 100; ++i)
+        hundred_lines += std::to_string(i) + ".000 0.3" + std::to_string(i % 10) + "\n";
+    const start_case starts[] = {
+        {"gmx distance -xvg none", "   0.000   0.8210\n 200.000   0.7950\n 400.000   0.8030\n", true, 2},
+        {"a time and six distances, CRLF", "0 0.5 0.4 0.3 0.6 0.7 0.2\r\n1 0.9 0.8 0.7 0.6 0.5 0.45\r\n", true, 7},
+        {"blank lines among them", "\n  \n0 3.5\n\n1 2.5\n", true, 2},
+        {"no newline at the end of the file", "0 3.5\n1 2.5", true, 2},
+        {"a last line cut in the first chunk, not yet at the end", "0 3.5\n1 2.5\n2 4", false, 2},
+        {"the first 100 lines rise, the 101st does not", hundred_lines + "0.000 0.3\n", false, 2},
+        {"one line", "0 3.5\n", true, 0},
+        {"one line and a cut one", "0 3.5\n1 2", false, 0},
+        {"one value a line", "3.5\n2.5\n4.5\n", true, 0},
+        {"wrapped: the first column falls", "3.1 2.9\n2.8 3.5\n", true, 0},
+        {"wrapped: the first column repeats", "3.1 2.9\n3.1 3.5\n", true, 0},
+        {"wrapped: another count on a line", "1 2 3\n4 5\n", true, 0},
+        {"not all numbers", "0 3.5\n1 x\n", true, 0},
+        {"a table with a header", "# t d\n0 3.5\n1 2.5\n", true, 0},
+        {"empty", "", true, 0},
+    };
+    for (const start_case& c : starts)
+        EXPECT_EQ(headerless_table_numbers(c.text.c_str(), c.text.size(), c.at_end), c.numbers) << c.name;
 }
 
 }  // namespace

@@ -13,20 +13,23 @@
 #include <vector>
 
 #include "bits_of.h"
-#include "frame_table.h"
+#include "distance_sink.h"
 #include "run_state.h"
 #include "series_reader.h"
 #include "series_table.h"
 
 namespace {
 
+// Where the parses of a test store their distances.
+distance_sink distances;
+
 // Feeds the text to parse_table as reading_table feeds it chunks: a first piece of `first`
 // bytes, then pieces of `then`, the unconsumed rest of each offered again in front of the next.
 table_parse parse_fed(const std::string& text, std::size_t first, std::size_t then)
 {
     table_parse parse;
-    parse.column = no_column;
-    reserve_frames(1);
+    distances = distance_sink{};
+    parse.sink = &distances;
     std::string buffer;
     std::size_t next = 0;
     for (std::size_t piece = first;; piece = then) {
@@ -62,6 +65,9 @@ struct table_case {
     bool has_times = false;
     long long bad_line = 0, ragged_line = 0, back_line = 0, second_set = 0;
     int ragged_numbers = 0;
+    long long cut_line = 0;
+    bool repeated = false;  // the time that stops it equals the one before
+    bool other_unit = false;
 };
 
 // Every cut of each text gives the same parse: lines and tokens that straddle pieces are read
@@ -76,8 +82,18 @@ TEST(series_table, reads_every_table_alike_in_any_pieces)
          gmx_header + "0.0 0.412 0.285\n0.2 0.300 0.350\n", {2.85, 3.0}, 2, true, true},
         {"six distance columns, a NaN among them passed over",
          gmx_header + "0 0.5 0.4 nan 0.3 0.6 0.7\n1 0.9 0.8 0.7 0.6 0.5 0.45\n", {3.0, 4.5}, 6, true, true},
-        {"one column, labelled in A, Windows line ends, no newline at the end",
-         "@    yaxis  label \"Distance (\xC3\x85)\"\r\n\r\n2.85\r\n  3.00 \r\n4.12", {2.85, 3.0, 4.12}},
+        {"one column, labelled in A, Windows line ends",
+         "@    yaxis  label \"Distance (\xC3\x85)\"\r\n\r\n2.85\r\n  3.00 \r\n4.12\r\n", {2.85, 3.0, 4.12}},
+        // A carriage return that no newline follows ends a line too, as old Mac editors wrote them.
+        {"lone carriage returns", "# t d\r0 3.5\r\r1 2.5 \r2 4.5\r", {3.5, 2.5, 4.5}, 1, false, true},
+        {"lone carriage returns, a ragged line", "# t d\r0 3.5\r1\r2 4.5\r", {3.5}, 1, false, true, 0, 3, 0, 0, 1},
+        // The last data line has no line end: a file cut short as it was written, in a number.
+        {"the last line cut short", gmx_header + "0 0.3\n1 0.4\n2 0.", {3.0, 4.0}, 1, true, true, 0, 0, 0, 0, 0, 10},
+        {"the last line cut short after a return", "# t d\r\n0 3.5\r\n1 2", {3.5}, 1, false, true, 0, 0, 0, 0, 0, 3},
+        {"a comment after the last data line, without its line end", "# t d\n0 3.5\n# end", {3.5}, 1, false, true},
+        {"a time repeated", gmx_header + "0 0.3\n1 0.4\n1 0.5\n", {3.0, 4.0}, 1, true, true, 0, 0, 10, 0, 0, 0, true},
+        {"distances in pm", "@    yaxis  label \"Distance (pm)\"\n330\n", {}, 1, false, false, 0, 0, 0, 0, 0, 0, false,
+         true},
         {"cpptraj: #Frame and columns in A",
          "#Frame       ne_od1      nh1_od1\n       1       4.1200       2.8500\n       2       3.0000       4.0100\n",
          {2.85, 3.0}, 2, false, true},
@@ -92,7 +108,7 @@ TEST(series_table, reads_every_table_alike_in_any_pieces)
         {"a token that isn't a number", gmx_header + "0 0.3\n1 0,4\n", {3.0}, 1, true, true, 9},
         {"a ragged line", gmx_header + "0 0.3 0.4\n1 0.4\n", {3.0}, 2, true, true, 0, 9, 0, 0, 2},
         {"a ragged line longer than the first", "# x\n1\n2\n3 4\n", {1.0, 2.0}, 1, false, false, 0, 4, 0, 0, 2},
-        {"time going back", gmx_header + "0 0.3\n1 0.4\n1 0.5\n", {3.0, 4.0}, 1, true, true, 0, 0, 10},
+        {"time going back", gmx_header + "0 0.3\n1 0.4\n0.5 0.5\n", {3.0, 4.0}, 1, true, true, 0, 0, 10},
         {"a second data set", gmx_header + "0 0.3\n&\n@target G0.S1\n0 0.5\n", {3.0}, 1, true, true, 0, 0, 0, 11},
     };
     for (const table_case& c : cases) {
@@ -106,10 +122,13 @@ TEST(series_table, reads_every_table_alike_in_any_pieces)
                 EXPECT_EQ(parse.ragged_numbers, c.ragged_numbers);
                 EXPECT_EQ(parse.back_line, c.back_line);
                 EXPECT_EQ(parse.second_set, c.second_set);
+                EXPECT_EQ(parse.cut_line, c.cut_line);
+                EXPECT_EQ(parse.times.repeated, c.repeated);
+                EXPECT_EQ(parse.other_unit, c.other_unit);
                 ASSERT_EQ(parse.count, static_cast<int>(c.values.size()));
                 for (int i = 0; i < parse.count; ++i)
-                    EXPECT_EQ(bits_of(state.dist[i][no_column]), bits_of(c.values[static_cast<std::size_t>(i)]))
-                        << "frame " << i << ": " << state.dist[i][no_column];
+                    EXPECT_EQ(bits_of(distances.at(i)), bits_of(c.values[static_cast<std::size_t>(i)]))
+                        << "frame " << i << ": " << distances.at(i);
                 EXPECT_EQ(parse.facts.distances, c.distances);
                 EXPECT_EQ(parse.facts.from_nm, c.from_nm);
                 EXPECT_EQ(parse.facts.has_times, c.has_times);
@@ -144,6 +163,9 @@ TEST(series_table, long_tables_read_as_their_lines_say_wherever_an_odd_line_fall
         {"a time not after the last", "0.000 0.3000\n", true, &table_parse::back_line, 0},
         {"a second data set", "&\n0.000 0.3000\n", true, &table_parse::second_set, 0, 1},
         {"a long distance", "TIME 0.300000000001\n", false, nullptr, 0},
+        // A return alone ends a line, among lines that the runs read many at a time.
+        {"a line ended by a return alone", "TIME 0.3000\r", false, nullptr, 0},
+        {"a time and its distance parted by a return alone", "TIME\r0.3000\n", true, &table_parse::ragged_line, 1},
     };
     std::mt19937 random(21);
     for (bool nm : {true, false}) {
@@ -173,6 +195,8 @@ TEST(series_table, long_tables_read_as_their_lines_say_wherever_an_odd_line_fall
                             line += c == '\n';
                         if (odd.text.find("0.300000000001") != std::string::npos)
                             want.push_back(nm ? std::strtod("3.00000000001", nullptr) : 0.300000000001);
+                        if (odd.text.find("0.3000\r") != std::string::npos)
+                            want.push_back(nm ? 3.0 : 0.3);
                     }
                     char distance[32];
                     std::snprintf(distance, sizeof distance, "%.4f", 0.2 + 0.7 * std::uniform_real_distribution<double>()(random));
@@ -194,7 +218,7 @@ TEST(series_table, long_tables_read_as_their_lines_say_wherever_an_odd_line_fall
                         ASSERT_EQ(parse.count, static_cast<int>(want.size())) << "pieces " << first << ", " << then;
                         int wrong = 0;
                         for (int i = 0; i < parse.count; ++i)
-                            wrong += bits_of(state.dist[i][no_column]) != bits_of(want[static_cast<std::size_t>(i)]);
+                            wrong += bits_of(distances.at(i)) != bits_of(want[static_cast<std::size_t>(i)]);
                         EXPECT_EQ(wrong, 0) << "pieces " << first << ", " << then;
                         if (!odd.refused) {
                             EXPECT_TRUE(parse.facts.has_times);
@@ -217,11 +241,16 @@ TEST(series_table, nm_values_are_the_doubles_nearest_the_values_in_angstrom)
         {"0.330", 3.3}, {"0.300", 3.0}, {"0.253", 2.53}, {"0.900", 9.0}, {"0.0285e1", 2.85}, {"-0.000", -0.0},
         // seventeen digits, more than an integer below 2^53 holds: one division would round twice
         {"0.9648055014934041", 9.648055014934041},
+        // longer than any fast path reads, and with exponents: still the point moved, not a product
+        {"0.33000000000000000000000000000000000000000000000000000000000001", 3.3},
+        {"-0.330000000000000000000000000000000000000000000000000000000000000000000000000000001e0", -3.3},
+        {"33.000000000000000000000000000000000000000000000000000000000001e-2", 3.3},
+        {"0.0000000000000000000000000000000000000000000000000000000000033e60", 33.0},
     };
     for (const auto& [text, angstrom] : values) {
         table_parse parse = parse_fed(std::string("@ yaxis label \"Distance (nm)\"\n") + text + "\n", 1000, 1000);
         ASSERT_EQ(parse.count, 1) << text;
-        EXPECT_EQ(bits_of(state.dist[0][no_column]), bits_of(angstrom)) << text;
+        EXPECT_EQ(bits_of(distances.at(0)), bits_of(angstrom)) << text;
     }
 }
 
@@ -234,7 +263,8 @@ TEST(series_table, nm_values_are_ten_times_the_decimal_rounded_once)
     for (int i = 0; i < 20000; ++i) {
         std::string number = random() % 5 == 0 ? "-" : "";
         number += std::to_string(random() % 10000);
-        int places = static_cast<int>(random() % 20);
+        // Now and then more digits than any fast path takes.
+        int places = static_cast<int>(random() % 8 == 0 ? random() % 90 : random() % 20);
         if (places != 0) {
             number += '.';
             for (int d = 0; d < places; ++d)
@@ -248,7 +278,7 @@ TEST(series_table, nm_values_are_ten_times_the_decimal_rounded_once)
     table_parse parse = parse_fed(text, text.size(), text.size());
     ASSERT_EQ(parse.count, static_cast<int>(expected.size()));
     for (int i = 0; i < parse.count; ++i)
-        ASSERT_EQ(bits_of(state.dist[i][no_column]), bits_of(expected[static_cast<std::size_t>(i)]))
+        ASSERT_EQ(bits_of(distances.at(i)), bits_of(expected[static_cast<std::size_t>(i)]))
             << "frame " << i << ": " << expected[static_cast<std::size_t>(i)];
 }
 
@@ -264,7 +294,7 @@ TEST(series_table, labels_give_the_units)
         {"@ yaxis label \"Distance (\\cE\\C)\"\n@ xaxis label \"t ( ps )\"\n", false, true, "ps"},
         {"@ yaxis label \"Distance (A)\"\n", false, true, ""},
         {"@ yaxis label \"RMSD\"\n@ xaxis label \"Time\"\n", false, false, ""},
-        // nm only as a word: "nmr" is none
+        // nm only as a word: "nmr" is none, and a label without parentheses names no unit
         {"@ yaxis label \"nmr shift\"\n", false, false, ""},
         {"# yaxis label \"Distance (nm)\"\n", false, false, ""},
     };
@@ -274,7 +304,7 @@ TEST(series_table, labels_give_the_units)
         EXPECT_EQ(parse.facts.from_nm, c.from_nm) << c.header;
         EXPECT_EQ(parse.facts.unit_named, c.unit_named) << c.header;
         EXPECT_EQ(parse.facts.time_unit, c.time_unit) << c.header;
-        EXPECT_EQ(state.dist[1][no_column], c.from_nm ? 25.0 : 2.5) << c.header;
+        EXPECT_EQ(distances.at(1), c.from_nm ? 25.0 : 2.5) << c.header;
     }
 }
 
@@ -327,9 +357,12 @@ TEST(series_table, a_pair_compares_its_times_in_one_unit)
     // an irregular list against a line
     EXPECT_EQ(first_different_time(in_ps, times_of(ps, "0 0.2 0.5 0.6")), 2);
     EXPECT_EQ(first_different_time(times_of(ps, "0 0.2 0.5 0.6"), in_ps), 2);
-    // frame numbers, or a unit not named against one named, are not set side by side
+    // frame numbers are not set side by side with times
     EXPECT_EQ(first_different_time(in_ps, times_of("#Frame d\n", "1 2 3 4")), -1);
-    EXPECT_EQ(first_different_time(in_ps, times_of("# t d\n", "5 6 7 8")), -1);
+    // a file that names no time unit is taken in the unit of the one that does, either way round
+    EXPECT_EQ(first_different_time(in_ps, times_of("# t d\n", "5 6 7 8")), 0);
+    EXPECT_EQ(first_different_time(times_of("# t d\n", "0 0.2 0.4 0.7"), in_ps), 3);
+    EXPECT_EQ(first_different_time(times_of("# t d\n", "0 0.2 0.4 0.6"), times_of(ns, "0 0.2 0.4 0.6")), -1);
     EXPECT_EQ(first_different_time(times_of("# t d\n", "0 1 2 3"), times_of("# t d\n", "0 1 2 4")), 3);
     EXPECT_EQ(first_different_time(times_of("#Frame d\n", "1 2 3"), times_of("#Frame d\n", "1 2 4")), 2);
 
@@ -372,7 +405,8 @@ TEST(series_table, a_file_is_read_in_chunks_as_it_is_in_pieces)
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
     series_facts facts;
-    ASSERT_EQ(reading_at(path, no_column, 0, &facts), frames);
+    distances = distance_sink{};
+    ASSERT_EQ(read_series_file(path, distances, 0, &facts), frames);
     std::remove(path);
     EXPECT_TRUE(facts.table);
     EXPECT_TRUE(facts.from_nm);
@@ -385,7 +419,7 @@ TEST(series_table, a_file_is_read_in_chunks_as_it_is_in_pieces)
         // 0.xyz nm is x.yz A, the double nearest it
         std::string written = std::to_string(100 + i % 900);
         double expected = std::strtod((written.substr(0, 1) + "." + written.substr(1)).c_str(), nullptr);
-        ASSERT_EQ(bits_of(state.dist[i][no_column]), bits_of(expected)) << "frame " << i;
+        ASSERT_EQ(bits_of(distances.at(i)), bits_of(expected)) << "frame " << i;
     }
 }
 

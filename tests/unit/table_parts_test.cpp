@@ -17,13 +17,18 @@
 #include <vector>
 
 #include "bits_of.h"
-#include "frame_table.h"
+#include "distance_sink.h"
 #include "run_state.h"
-#include "split_cuts.h"
 #include "series_reader.h"
 #include "series_table.h"
+#include "split_cuts.h"
+#include "table_parts.h"
 
 namespace {
+
+// Where a reading of the tests stores its distances: by column, the reader of chunks' in 0 and
+// the parts' in 1, to be set side by side.
+distance_sink sinks[2];
 
 const std::string nm_header = "# gmx distance\n@    title \"Distance\"\n@    xaxis  label \"Time (ps)\"\n"
                               "@    yaxis  label \"Distance (nm)\"\n@TYPE xy\n";
@@ -78,7 +83,7 @@ table_parse read_in_chunks(const std::string& text, int column, int first)
 {
     constexpr std::size_t capacity = (std::size_t{64} << 10) + 1;
     table_parse parse;
-    parse.column = column;
+    parse.sink = &sinks[column];
     parse.first = first;
     std::string buffer;
     for (std::size_t next = 0;;) {
@@ -116,8 +121,8 @@ int read_file_in_parts(const std::string& text, int column, int first, int threa
     std::string path = path_of_test();
     write_file(path, text);
     int fd = open(path.c_str(), O_RDONLY);
-    int frames = read_table_in_parts(fd, size >= 0 ? size : static_cast<long long>(text.size()), column, first,
-                                     facts, threads);
+    int frames = read_table_in_parts(fd, size >= 0 ? size : static_cast<long long>(text.size()), sinks[column],
+                                     first, facts, threads);
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0) << "the reader of chunks reads from the start";
     close(fd);
     std::remove(path.c_str());
@@ -157,7 +162,8 @@ TEST(table_parts, a_large_table_read_in_parts_gives_the_frames_and_facts_of_the_
         {"time and six distances, nm, steps varying from 40 %", nm_header, 7, 0.4},
         {"time and six distances, A", angstrom_header, 7, 2.0},
     };
-    reserve_frames(200000 + 123457);
+    for (distance_sink& sink : sinks)
+        sink.reserve(200000 + 123457);
     for (const table_kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::string text = large_table(kind);
@@ -169,15 +175,15 @@ TEST(table_parts, a_large_table_read_in_parts_gives_the_frames_and_facts_of_the_
             for (int threads : {2, 3, 7, 16}) {
                 SCOPED_TRACE("threads " + std::to_string(threads) + ", first frame " + std::to_string(first));
                 for (int i = 0; i < serial.count; ++i)
-                    state.dist[first + i][1] = -1.0;
+                    sinks[1].values[static_cast<std::size_t>(first + i)] = -1.0;
                 series_facts facts;
                 ASSERT_EQ(read_file_in_parts(text, 1, first, threads, facts), serial.count);
                 expect_same_facts(facts, serial.facts);
                 int mismatches = 0;
                 for (int i = first; i < first + serial.count; ++i)
-                    if (bits_of(state.dist[i][1]) != bits_of(state.dist[i][0]) && mismatches++ < 5)
-                        ADD_FAILURE() << "frame " << i << " read as " << state.dist[i][1] << ", not "
-                                      << state.dist[i][0];
+                    if (bits_of(sinks[1].at(i)) != bits_of(sinks[0].at(i)) && mismatches++ < 5)
+                        ADD_FAILURE() << "frame " << i << " read as " << sinks[1].at(i) << ", not "
+                                      << sinks[0].at(i);
                 EXPECT_EQ(mismatches, 0);
             }
         }
@@ -239,7 +245,7 @@ TEST(table_parts, a_large_table_with_anything_to_report_is_left_to_the_reader_of
         {"     999.000\n", "has 1 numbers on line N where line 6 has 2"},
         {"     999.000    0.3abc\n", "has a value that isn't a number on line N"},
         {"     999.000    0.30\x01\n", "has a value that isn't a number on line N"},
-        {"       0.000    0.3000\n", "goes back in time at line N: a join of separate runs? Give each run as a replica"},
+        {"      -1.000    0.3000\n", "goes back in time at line N: a join of separate runs? Give each run as a replica"},
         {"    1." + std::string(70000, '0') + "    0.3000\n",
          "has a value longer than 65536 characters on line N"},
         {"&\n", "holds more than one data set"},
@@ -294,25 +300,62 @@ TEST(table_parts, a_large_table_with_anything_to_report_is_left_to_the_reader_of
 // The step between the last frame of a part and the first of the next is one of the file's: a
 // step of 0.21 among steps of 0.2 there makes it not constant, and its frame the first off the
 // line of times, as anywhere else.
+// Whether the line at `at` is a data line of large_table's: its time, right-aligned in 12.
+bool is_data_line(const std::string& text, std::size_t at)
+{
+    std::size_t end = text.find('\n', at);
+    return end - at > 12 && text[at + 11] >= '0' && text[at + 11] <= '9';
+}
+
+// The step between the last frame of a part and the first of the next is one of the file's: a
+// step of 0.21, or of 0.19, among steps of 0.2 there makes it not constant, and its frame the
+// first off the line of times, as anywhere else.
 TEST(table_parts, the_step_across_a_cut_counts_as_any_other)
+{
+    for (double shift : {0.01, -0.01}) {
+        SCOPED_TRACE("times shifted by " + std::to_string(shift) + " from a cut on");
+        std::string text = large_table({"gmx", nm_header, 2, 2.0});
+        constexpr std::size_t block = std::size_t{32} << 10;
+        char time[16];
+        for (std::size_t at = line_from(text, text.size() / 2 / block * block); at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            if (is_data_line(text, at)) {
+                std::snprintf(time, sizeof time, "%12.3f", std::strtod(text.c_str() + at, nullptr) + shift);
+                text.replace(at, 12, time);
+            }
+            at = end + 1;
+        }
+        table_parse serial = read_in_chunks(text, 0, 0);
+        ASSERT_FALSE(serial.facts.step_constant);
+        ASSERT_FALSE(serial.facts.times.empty());
+        series_facts facts;
+        ASSERT_EQ(read_file_in_parts(text, 1, 0, 2, facts), serial.count);
+        expect_same_facts(facts, serial.facts);
+    }
+}
+
+// A time that repeats the one before is refused as a repeat where the two lines are the last of a
+// part and the first of the next, as it is anywhere else and on one thread.
+TEST(table_parts, a_time_repeated_across_a_cut_is_refused)
 {
     std::string text = large_table({"gmx", nm_header, 2, 2.0});
     constexpr std::size_t block = std::size_t{32} << 10;
-    char time[16];
-    for (std::size_t at = line_from(text, text.size() / 2 / block * block); at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end - at > 12 && text[at + 11] >= '0' && text[at + 11] <= '9') {
-            std::snprintf(time, sizeof time, "%12.3f", std::strtod(text.c_str() + at, nullptr) + 0.01);
-            text.replace(at, 12, time);
-        }
-        at = end + 1;
-    }
-    table_parse serial = read_in_chunks(text, 0, 0);
-    ASSERT_FALSE(serial.facts.step_constant);
-    ASSERT_FALSE(serial.facts.times.empty());
+    std::size_t at = line_from(text, text.size() / 2 / block * block);
+    while (!is_data_line(text, at))
+        at = text.find('\n', at) + 1;
+    std::size_t before = text.rfind('\n', at - 2) + 1;
+    while (!is_data_line(text, before))
+        before = text.rfind('\n', before - 2) + 1;
+    text.replace(at, 12, text.substr(before, 12));
     series_facts facts;
-    ASSERT_EQ(read_file_in_parts(text, 1, 0, 2, facts), serial.count);
-    expect_same_facts(facts, serial.facts);
+    EXPECT_EQ(read_file_in_parts(text, 1, 0, 2, facts), -1);
+    char time[32];
+    std::snprintf(time, sizeof time, "%g", std::strtod(text.c_str() + before, nullptr));
+    const std::string message = "File '" + path_of_test() + "' repeats the time " + time + " at line " +
+                                std::to_string(line_number(text, at)) +
+                                ": a join of two runs, or times written with too few digits (in ns?)\nExiting\n";
+    EXPECT_EQ(report_of(text, 2), message);
+    EXPECT_EQ(report_of(text, 1), message);
 }
 
 TEST(table_parts, a_table_past_the_frames_a_file_or_the_replicas_may_hold_is_left_to_the_reader_of_chunks)
