@@ -150,9 +150,6 @@ namespace {
 // Threads that fault in huge pages at once wait on each other for the memory: past a few, more
 // threads take longer, not less.
 constexpr int faulting_threads = 8;
-int shared_from;
-int shared_to;
-int sharing_threads;
 
 // The first frame at or after address `at` of the table.
 long long frame_at(std::uintptr_t at)
@@ -161,18 +158,19 @@ long long frame_at(std::uintptr_t at)
     return at <= base ? 0 : static_cast<long long>((at - base + frame_size - 1) / frame_size);
 }
 
-// Share k of the pages that hold the frames, by their addresses: the table may have moved off a
-// huge page's boundary as it grew. The pages are huge ones where the table asked for them.
-void fault_share(int k)
+// Share k of `shares` of the pages that hold frames from to to - 1, by their addresses: the table
+// may have moved off a huge page's boundary as it grew. The pages are huge ones where the table
+// asked for them.
+void fault_share(int from, int to, int k, int shares)
 {
     std::uintptr_t unit = huge_pages_asked ? huge_page_size : page_size();
-    std::uintptr_t first_page = address_of(shared_from) / unit;
-    std::uintptr_t pages = (address_of(shared_to) + unit - 1) / unit - first_page;
-    auto share = [&](int j) { return frame_at((first_page + pages * static_cast<unsigned>(j) / static_cast<unsigned>(sharing_threads)) * unit); };
-    long long from = std::max<long long>(share(k), shared_from);
-    long long to = std::min<long long>(share(k + 1), shared_to);
-    if (from < to)
-        prefault_frames(static_cast<int>(from), static_cast<int>(to));
+    std::uintptr_t first_page = address_of(from) / unit;
+    std::uintptr_t pages = (address_of(to) + unit - 1) / unit - first_page;
+    auto share = [&](int j) { return frame_at((first_page + pages * static_cast<unsigned>(j) / static_cast<unsigned>(shares)) * unit); };
+    long long begin = std::max<long long>(share(k), from);
+    long long end = std::min<long long>(share(k + 1), to);
+    if (begin < end)
+        prefault_frames(static_cast<int>(begin), static_cast<int>(end));
 }
 
 }  // namespace
@@ -180,10 +178,8 @@ void fault_share(int k)
 void prefault_frames_on_threads(int from, int to, int threads)
 {
     expect_frames(to);
-    shared_from = from;
-    shared_to = to;
-    sharing_threads = std::max(1, std::min(threads, faulting_threads));
-    on_workers(sharing_threads, fault_share);
+    const int shares = std::max(1, std::min(threads, faulting_threads));
+    on_workers(shares, [&](int k) { fault_share(from, to, k, shares); });
     // All are faulted in now: where they join the frames faulted before, so does the mark.
     int faulted = faulted_to.load(std::memory_order_relaxed);
     if (from <= faulted && faulted < to)

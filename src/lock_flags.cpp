@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "thread_count.h"
 #include "worker_threads.h"
 
 std::vector<std::uint64_t> lock_bits;
@@ -60,52 +59,45 @@ constexpr int threaded_frames = 1 << 17;
 constexpr int least_part = 1 << 16;
 static_assert(least_part % 64 == 0, "a part is whole words");
 
-// The series as the frame table holds them, and the frames skipped at the start of each.
-std::vector<frame_range> packed_series;
-int packed_skip;
-int pack_parts;
-
-// Packs kept frames from to to - 1, from a whole word on: a part of its own words.
-void pack_kept(int from, int to)
+// Packs kept frames from to to - 1, from a whole word on: a part of its own words. `held` are the
+// series as the frame table holds them, of which the first `skip` frames of each are not kept.
+void pack_kept(const std::vector<frame_range>& held, int skip, int from, int to)
 {
-    for (std::size_t r = 0; r < packed_series.size(); ++r) {
+    for (std::size_t r = 0; r < held.size(); ++r) {
         int begin = std::max(from, kept_series[r].first);
         int end = std::min(to, kept_series[r].first + kept_series[r].count);
         if (begin >= end)
             continue;
-        int first = packed_series[r].first + packed_skip + (begin - kept_series[r].first);
+        int first = held[r].first + skip + (begin - kept_series[r].first);
         pack_range(first, end - begin, begin);
     }
-}
-
-void pack_part(int k)
-{
-    int words = (kept_frames + 63) / 64;
-    pack_kept(words * k / pack_parts * 64, std::min(kept_frames, words * (k + 1) / pack_parts * 64));
 }
 
 }  // namespace
 
 int pack_lock_flags()
 {
-    packed_series = state.series;
-    if (packed_series.empty())
-        packed_series.push_back({0, state.total_points > 0 ? state.total_points : 0});
-    packed_skip = state.first_frame > 0 ? state.first_frame : 0;
+    std::vector<frame_range> held = state.series;
+    if (held.empty())
+        held.push_back({0, state.total_points > 0 ? state.total_points : 0});
+    const int skip = state.first_frame > 0 ? state.first_frame : 0;
     kept_series.clear();
     kept_frames = 0;
-    for (const frame_range& s : packed_series) {
-        int count = s.count > packed_skip ? s.count - packed_skip : 0;
+    for (const frame_range& s : held) {
+        int count = s.count > skip ? s.count - skip : 0;
         kept_series.push_back({kept_frames, count});
         kept_frames += count;
     }
     lock_bits.assign(static_cast<std::size_t>(kept_frames) / 64 + 1, 0);
-    // A large table is read at the memory's pace, which several cores reach and one does not.
-    pack_parts = kept_frames < threaded_frames ? 1 : std::min({usable_threads(), most_workers, kept_frames / least_part});
-    if (pack_parts > 1)
-        on_workers(pack_parts, pack_part);
-    else
-        pack_kept(0, kept_frames);
+    // A large table is read at the memory's pace, which several cores reach and one does not;
+    // each part is whole words of its own.
+    if (kept_frames < threaded_frames) {
+        pack_kept(held, skip, 0, kept_frames);
+    } else {
+        parallel_for((kept_frames + 63) / 64, least_part / 64, [&](long long begin, long long end) {
+            pack_kept(held, skip, static_cast<int>(begin * 64), std::min(kept_frames, static_cast<int>(end * 64)));
+        });
+    }
     return locked_frames(lock_bits.data(), kept_frames);
 }
 

@@ -24,9 +24,6 @@ namespace {
 // near the reader of chunks' limit of 65536 characters, which this reader leaves to it.
 constexpr long long block = part_block;
 
-text_part* parts;
-long long file_size;
-frame_sink* file_sink;
 
 // Counts the tokens that start in the range, reading it a piece at a time.
 void read_range(text_part& r)
@@ -117,8 +114,9 @@ long long next_space(char* into, long long at, long long limit)
     return at == limit ? limit : -1;
 }
 
-// Parses the tokens that start in the range, the last one read to its end in the next range.
-void parse_range(text_part& r)
+// Parses the tokens that start in the range of a file of file_size bytes into the sink, the last
+// one read to its end in the next range.
+void parse_range(text_part& r, long long file_size, frame_sink& sink)
 {
     r.good = false;
     char* buffer = part_buffer();
@@ -134,7 +132,7 @@ void parse_range(text_part& r)
     if (end < file_size && !is_space(edge) && (end = next_space(buffer, end, file_size)) < 0)
         return;
     series_parse parse;
-    parse.sink = file_sink;
+    parse.sink = &sink;
     parse.first = r.first;
     bool read = parse_in_pieces(begin, end, [&](const char* data, std::size_t len, bool at_end) {
         return parse_series(parse, data, len, at_end);
@@ -152,11 +150,10 @@ int read_plain_in_parts(int fd, long long size, frame_sink& sink, int first, int
     long long most = std::min<long long>(max_series_values, size / 2 + 1);
     if (!sink.reserve(static_cast<int>(std::min<long long>(first + most, max_frames))))
         return -1;
+    text_part* parts = nullptr;
     int count = split_in_parts(fd, size, threads, parts);
     if (count == 0)
         return -1;
-    file_size = size;
-    file_sink = &sink;
     // A table of columns, its first line a comment or a directive, is no plain series.
     char* bytes = part_buffer();
     for (long long at = 0; at < size;) {
@@ -187,7 +184,7 @@ int read_plain_in_parts(int fd, long long size, frame_sink& sink, int first, int
     if (!sink.reserve(first + static_cast<int>(values)))
         return -1;
     sink.prepare(first, first + static_cast<int>(values), count);
-    on_every_part(parse_range);
+    on_every_part([&](text_part& part) { parse_range(part, size, sink); });
     for (int k = 0; k < count; ++k)
         if (!parts[k].good)
             return -1;

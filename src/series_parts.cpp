@@ -39,7 +39,6 @@ static_assert(piece_size % block == 0, "a piece is whole blocks");
 text_part parts[most_ranges];
 int part_count;
 int thread_count;  // the threads that take the parts, each with a buffer of its own
-std::atomic<int> next_part;
 // The buffer of the thread that runs this: the calling thread's is the first.
 thread_local int buffer_slot;
 int file;
@@ -57,15 +56,6 @@ std::size_t stride = buffer_stride;  // of the buffers as mapped
 char* buffers;           // the first buffer, on a stride's boundary
 void* buffers_mapping;   // the mapping they are in, a stride longer
 std::size_t buffers_bytes;
-void (*part_work)(text_part&);
-
-void take_parts(int thread)
-{
-    buffer_slot = thread;
-    for (int k; (k = next_part.fetch_add(1, std::memory_order_relaxed)) < part_count;)
-        part_work(parts[k]);
-    buffer_slot = 0;
-}
 
 // Maps a buffer for each of `takers` threads, or for fewer where the address space for them
 // can't be had: false where not even two fit.
@@ -195,9 +185,19 @@ void release_buffers()
     buffers_bytes = 0;
 }
 
-void on_every_part(void (*work)(text_part&))
+void run_on_every_part(void* context, void (*call)(void* context, text_part& part))
 {
-    part_work = work;
-    next_part.store(0, std::memory_order_relaxed);
-    on_workers(thread_count, take_parts);
+    // A part at a time to each thread, which reads it through the buffer of its slot.
+    parallel_options one_at_a_time;
+    one_at_a_time.parts_per_thread = most_parts;
+    one_at_a_time.most_threads = thread_count;
+    parallel_for(
+        part_count, 1,
+        [&](long long begin, long long end, int thread) {
+            buffer_slot = thread;
+            for (long long k = begin; k < end; ++k)
+                call(context, parts[k]);
+            buffer_slot = 0;
+        },
+        one_at_a_time);
 }

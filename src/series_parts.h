@@ -46,8 +46,14 @@ bool parse_in_pieces(long long begin, long long end,
                      const std::function<std::size_t(const char* data, std::size_t len, bool at_end)>& parse);
 // Whether the file split last ends at its size still: bytes past it would be read by no part.
 bool ends_at_size();
-// Runs the work on every part of the file split last, on threads (the calling one and kept
-// ones) that each take the next part left until none is.
-void on_every_part(void (*work)(text_part&));
+// Runs work(part) on every part of the file split last, on threads (the calling one and kept
+// ones, by parallel_for) that each take the next part left until none is.
+void run_on_every_part(void* context, void (*call)(void* context, text_part& part));
+template <class work_type>
+void on_every_part(work_type&& work)
+{
+    auto call = [&work](text_part& part) { work(part); };
+    run_on_every_part(&call, [](void* context, text_part& part) { (*static_cast<decltype(call)*>(context))(part); });
+}
 // Gives back the buffers of the file split last.
 void release_buffers();
