@@ -25,21 +25,24 @@ constexpr long long first_chunk = 64LL << 10;
 // A line this long may hold a token longer than that reader takes, or a header line it skips.
 constexpr long long longest_line = 32LL << 10;
 
-text_part* parts;
-long long block_begin[most_parts];  // where each part's blocks begin, which its neighbour reads
-int part_count;
-long long lead;  // the end of the second data line, where the parts begin
-long long file_size;
-table_parse start;  // the header and the first two frames
-table_parse parsed[most_parts];
-bool keep_times;  // the times are off their line: each part keeps every one
+// A table cut into parts, as its reading goes through the phases on threads.
+struct table_split {
+    text_part* parts = nullptr;
+    int part_count = 0;
+    long long block_begin[most_parts] = {};  // where each part's blocks begin, which its neighbour reads
+    long long lead = 0;                      // the end of the second data line, where the parts begin
+    long long file_size = 0;
+    table_parse start;                       // the header and the first two frames
+    table_parse parsed[most_parts];
+    bool keep_times = false;                 // the times are off their line: each part keeps every one
+};
 
 // Where the line that goes on at `at` ends: the byte after its newline, or the file's end; -1 on
 // a read error, or where the line is longer than longest_line, which fails the part that holds
 // it.
-long long line_end_after(char* into, long long at)
+long long line_end_after(const table_split& split, char* into, long long at)
 {
-    long long most = std::min(file_size, at + longest_line + 1);
+    long long most = std::min(split.file_size, at + longest_line + 1);
     while (at < most) {
         auto n = static_cast<std::size_t>(std::min(most - at, static_cast<long long>(4096)));
         if (!read_bytes(into, at, n))
@@ -48,19 +51,19 @@ long long line_end_after(char* into, long long at)
             return at + (static_cast<const char*>(newline) - into) + 1;
         at += static_cast<long long>(n);
     }
-    return at == file_size ? file_size : -1;
+    return at == split.file_size ? split.file_size : -1;
 }
 
 // Counts the data lines of the part: those that begin with something other than a # or an @
 // line. An & line, which ends a data set, and a line too long fail it. The part begins at the
 // first line that begins in its blocks, and ends where the next part begins.
-void count_lines(text_part& part)
+void count_lines(const table_split& split, text_part& part)
 {
     part.good = false;
-    auto k = static_cast<int>(&part - parts);
+    auto k = static_cast<int>(&part - split.parts);
     char* piece = part_buffer() + most_carried;
-    long long begin = k == 0 ? lead : line_end_after(piece, block_begin[k] - 1);
-    long long end = k + 1 == part_count ? file_size : line_end_after(piece, block_begin[k + 1] - 1);
+    long long begin = k == 0 ? split.lead : line_end_after(split, piece, split.block_begin[k] - 1);
+    long long end = k + 1 == split.part_count ? split.file_size : line_end_after(split, piece, split.block_begin[k + 1] - 1);
     if (begin < 0 || end < begin)
         return;
     long long lines = 0;
@@ -103,14 +106,14 @@ void count_lines(text_part& part)
     part.good = true;
 }
 
-void parse_part(text_part& part)
+void parse_part(table_split& split, text_part& part)
 {
-    auto k = static_cast<std::size_t>(&part - parts);
-    table_parse& parse = parsed[k];
-    parse = start;
+    auto k = static_cast<std::size_t>(&part - split.parts);
+    table_parse& parse = split.parsed[k];
+    parse = split.start;
     parse.times.part_first = k == 0 ? 0 : part.first;
     parse.count = part.first;
-    parse.times.regular = !keep_times;
+    parse.times.regular = !split.keep_times;
     bool read = parse_in_pieces(part.begin, part.end, [&](const char* data, std::size_t len, bool at_end) {
         return parse_table(parse, data, len, at_end);
     });
@@ -124,20 +127,20 @@ bool only_irregular(const table_parse& parse)
 }
 
 // Parses the header and the first two frames, up to the end of the second data line, where the
-// parts begin, as the reader of chunks parses them: only where they end within its first chunk.
-bool parse_lead(frame_sink& sink, int first)
+// split.parts begin, as the reader of chunks parses them: only where they end within its first chunk.
+bool parse_lead(table_split& split, frame_sink& sink, int first)
 {
     static_assert(first_chunk < most_carried + piece_size, "the first chunk fits a part's buffer");
     char* first_bytes = part_buffer();
-    auto first_bytes_size = static_cast<std::size_t>(std::min(file_size, first_chunk));
+    auto first_bytes_size = static_cast<std::size_t>(std::min(split.file_size, first_chunk));
     if (!read_bytes(first_bytes, 0, first_bytes_size))
         return false;
     first_bytes[first_bytes_size] = '\0';
-    lead = 0;
+    split.lead = 0;
     for (int lines = 0; lines < 2;) {
-        if (lead >= static_cast<long long>(first_bytes_size))
+        if (split.lead >= static_cast<long long>(first_bytes_size))
             return false;
-        const char* p = first_bytes + lead;
+        const char* p = first_bytes + split.lead;
         while (is_blank(*p))
             ++p;
         if (*p == '&')
@@ -146,55 +149,55 @@ bool parse_lead(frame_sink& sink, int first)
         const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(first_bytes + first_bytes_size - p)));
         if (newline == nullptr)
             return false;
-        lead = newline + 1 - first_bytes;
+        split.lead = newline + 1 - first_bytes;
     }
-    start = table_parse{};
-    start.sink = &sink;
-    start.first = first;
-    parse_table(start, first_bytes, static_cast<std::size_t>(lead), false);
-    return !start.refused() && start.count == 2;
+    split.start = table_parse{};
+    split.start.sink = &sink;
+    split.start.first = first;
+    parse_table(split.start, first_bytes, static_cast<std::size_t>(split.lead), false);
+    return !split.start.refused() && split.start.count == 2;
 }
 
 // Counts every part's data lines, which gives each the frame of its first; returns the frames of
 // the file, or -1 where a part can't be counted.
-long long count_parts()
+long long count_parts(table_split& split)
 {
-    for (int k = 0; k < part_count; ++k)
-        block_begin[k] = parts[k].begin;
-    on_every_part(count_lines);
+    for (int k = 0; k < split.part_count; ++k)
+        split.block_begin[k] = split.parts[k].begin;
+    on_every_part([&](text_part& part) { count_lines(split, part); });
     if (!ends_at_size())
         return -1;
-    long long frames = start.count;
-    for (int k = 0; k < part_count; ++k) {
-        if (!parts[k].good)
+    long long frames = split.start.count;
+    for (int k = 0; k < split.part_count; ++k) {
+        if (!split.parts[k].good)
             return -1;
-        parts[k].first = static_cast<int>(std::min<long long>(frames, max_frames));
-        frames += parts[k].starts;
+        split.parts[k].first = static_cast<int>(std::min<long long>(frames, max_frames));
+        frames += split.parts[k].starts;
     }
     return frames;
 }
 
 // Parses every part; returns the first frame off the line of times, 0 where all are on it, or
-// -1 where a part stopped at anything else. Where one is off the line, the parts are parsed
+// -1 where a part stopped at anything else. Where one is off the line, the split.parts are split.parsed
 // again, each keeping every time it reads.
-int parse_parts()
+int parse_parts(table_split& split)
 {
-    keep_times = false;
-    on_every_part(parse_part);
+    split.keep_times = false;
+    on_every_part([&](text_part& part) { parse_part(split, part); });
     int irregular = 0;
-    for (int k = 0; k < part_count; ++k) {
-        if (parts[k].good)
+    for (int k = 0; k < split.part_count; ++k) {
+        if (split.parts[k].good)
             continue;
-        if (!only_irregular(parsed[k]))
+        if (!only_irregular(split.parsed[k]))
             return -1;
         if (irregular == 0)
-            irregular = parsed[k].times.irregular_frame;
+            irregular = split.parsed[k].times.irregular_frame;
     }
     if (irregular != 0) {
-        keep_times = true;
-        on_every_part(parse_part);
-        for (int k = 0; k < part_count; ++k)
-            if (!parts[k].good)
+        split.keep_times = true;
+        on_every_part([&](text_part& part) { parse_part(split, part); });
+        for (int k = 0; k < split.part_count; ++k)
+            if (!split.parts[k].good)
                 return -1;
     }
     return irregular;
@@ -202,14 +205,14 @@ int parse_parts()
 
 // The joins, each part's first time against the last before it, into the first part's parse;
 // false where a time at a join does not rise.
-bool join_times()
+bool join_times(table_split& split)
 {
-    table_parse& whole = parsed[0];
+    table_parse& whole = split.parsed[0];
     if (whole.per_line < 2)
         return true;
-    for (int k = 1; k < part_count; ++k) {
-        const table_parse& part = parsed[k];
-        if (parts[k].starts == 0)
+    for (int k = 1; k < split.part_count; ++k) {
+        const table_parse& part = split.parsed[k];
+        if (split.parts[k].starts == 0)
             continue;
         if (!(part.times.part_time > whole.facts.time_last))
             return false;
@@ -222,28 +225,28 @@ bool join_times()
 }
 
 // Whether a distance of 1 or more was read in any part.
-bool any_reached_one()
+bool any_reached_one(const table_split& split)
 {
-    for (int k = 0; k < part_count; ++k)
-        if (parsed[k].reached_one)
+    for (int k = 0; k < split.part_count; ++k)
+        if (split.parsed[k].reached_one)
             return true;
     return false;
 }
 
 // The list of times as the reader of chunks keeps them, where they leave their line at frame
 // `irregular`: on the line up to the frame before it, then every time as read.
-std::vector<double> gathered_times(int irregular, long long frames)
+std::vector<double> gathered_times(const table_split& split, int irregular, long long frames)
 {
-    const series_facts& head = start.facts;
+    const series_facts& head = split.start.facts;
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
     for (int i = 0; i < irregular - 1; ++i)
-        times.push_back(head.time_first + i * parsed[0].times.step);
+        times.push_back(head.time_first + i * split.parsed[0].times.step);
     if (irregular - 1 == 1)
         times.push_back(head.time_last);
-    for (int k = 0; k < part_count; ++k) {
-        const std::vector<double>& own = parsed[k].facts.times;
-        auto skip = static_cast<std::size_t>(std::max(0, irregular - 1 - parts[k].first));
+    for (int k = 0; k < split.part_count; ++k) {
+        const std::vector<double>& own = split.parsed[k].facts.times;
+        auto skip = static_cast<std::size_t>(std::max(0, irregular - 1 - split.parts[k].first));
         if (skip < own.size())
             times.insert(times.end(), own.begin() + static_cast<std::ptrdiff_t>(skip), own.end());
     }
@@ -259,14 +262,15 @@ int read_table_in_parts(int fd, long long size, frame_sink& sink, int first, ser
     long long most = std::min<long long>(max_series_values, size / 2 + 1);
     if (!sink.reserve(static_cast<int>(std::min<long long>(first + most, max_frames))))
         return -1;
-    int count = split_in_parts(fd, size, std::min(threads, most_parts), parts);
+    table_split split;
+    int count = split_in_parts(fd, size, std::min(threads, most_parts), split.parts);
     if (count == 0)
         return -1;
-    part_count = count;
-    file_size = size;
-    if (!parse_lead(sink, first))
+    split.part_count = count;
+    split.file_size = size;
+    if (!parse_lead(split, sink, first))
         return -1;
-    long long frames = count_parts();
+    long long frames = count_parts(split);
     if (frames < 0 || frames > std::min(max_series_values, max_frames - first))
         return -1;
 
@@ -275,19 +279,17 @@ int read_table_in_parts(int fd, long long size, frame_sink& sink, int first, ser
     if (!sink.reserve(first + static_cast<int>(frames)))
         return -1;
     sink.prepare(first, first + static_cast<int>(frames), count);
-    int irregular = parse_parts();
+    int irregular = parse_parts(split);
     // A table in nm without its label is refused by the reader of chunks.
-    if (irregular < 0 || !join_times() || (!parsed[0].facts.unit_named && !any_reached_one()))
+    if (irregular < 0 || !join_times(split) || (!split.parsed[0].facts.unit_named && !any_reached_one(split)))
         return -1;
-    table_parse& whole = parsed[0];
+    table_parse& whole = split.parsed[0];
     if (irregular != 0) {
-        whole.facts.times = gathered_times(irregular, frames);
+        whole.facts.times = gathered_times(split, irregular, frames);
         whole.times.regular = false;
     }
     whole.count = static_cast<int>(frames);
     finish_table(whole);
     facts = std::move(whole.facts);
-    for (int k = 1; k < count; ++k)
-        parsed[k].facts.times = {};
     return whole.count;
 }
