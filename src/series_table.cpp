@@ -96,6 +96,9 @@ const char* read_whole_line(table_parse& parse, const char* pos, const char* wor
             least = std::fmin(least, value);
         else if (parse.per_line == 1)
             parse.alone = value;
+        // Every distance counts, not only the smallest of a frame.
+        if (i >= 1)
+            parse.reached_one |= !(value < 1.0);
         p = stop;
     }
     p = past_blanks(past_spaces(p, words_end), words_end, line_ended);
@@ -269,6 +272,8 @@ const char* take_number(table_parse& parse, const char* pos, const char* end, bo
         parse.least = value;
     else if (parse.numbers > 1)
         parse.least = std::fmin(parse.least, value);
+    if (parse.numbers >= 1)
+        parse.reached_one |= !(value < 1.0);
     ++parse.numbers;
     return stop;
 }

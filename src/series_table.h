@@ -38,8 +38,8 @@ struct table_parse {
     bool other_unit = false;       // the y-axis label names a unit neither nm nor Å
     long long cut_line = 0;        // the last data line, which no line end ends
 
-    // Whether a distance of 1 or more, or NaN, has been stored: a table whose unit is not given
-    // and whose distances are all below 1 is in nm, not Å.
+    // Whether a distance of 1 or more, or NaN, has been read, of any column: a table whose unit
+    // is not given and whose distances are all below 1 is in nm, not Å.
     bool reached_one = false;
 
     bool refused() const

@@ -282,6 +282,24 @@ TEST(series_table, nm_values_are_ten_times_the_decimal_rounded_once)
             << "frame " << i << ": " << expected[static_cast<std::size_t>(i)];
 }
 
+// A table that names no unit is refused where every distance in it, of every column, is below
+// 1: the smallest of a frame's alone does not tell.
+TEST(series_table, every_distance_counts_for_a_table_below_one)
+{
+    const std::pair<const char*, bool> tables[] = {
+        {"# t d\n0 0.285\n1 0.300\n", false},
+        {"# t d\n0 0.285\n1 1.000\n", true},
+        {"# t d d\n0 0.5 1.5\n1 0.4 0.2\n", true},
+        {"# t d d\n0 0.5 0.6\n1 0.4 nan\n", true},
+        {"# t d d\n0 0.5 0.6\n1 0.4 0.9\n", false},
+        {"# d\n0.5\n2.5\n", true},
+        {"# d\n0.5\n0.25\n", false},
+    };
+    for (const auto& [text, reached] : tables)
+        for (std::size_t piece : {std::size_t{1}, std::size_t{1000}})
+            EXPECT_EQ(parse_fed(text, piece, piece).reached_one, reached) << text << ", pieces of " << piece;
+}
+
 TEST(series_table, labels_give_the_units)
 {
     struct label_case {
