@@ -1,18 +1,16 @@
 // Stage 4: the bootstrap's draws, each resample's lock count, and the distribution file. The
 // resamples run in the calling thread, or, once the bootstrap is long enough, cut into
-// contiguous chunks on threads, each drawn from its own place in the draw sequence; the calling
-// thread draws too, or keeps the progress line while the others draw.
+// contiguous chunks by parallel_for on the kept threads, each chunk drawn from its own place in
+// the draw sequence; the drawing threads redraw the progress line between them.
 #include "bootstrap.h"
 
 #include <errno.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "draw_sequence.h"
@@ -20,7 +18,7 @@
 #include "output_file.h"
 #include "progress_line.h"
 #include "run_state.h"
-#include "thread_count.h"
+#include "worker_threads.h"
 
 namespace {
 
@@ -51,8 +49,39 @@ std::uint32_t frame_of(std::uint32_t r, std::uint64_t reciprocal, std::uint32_t 
 // Draws between two reports of the progress made: a fraction of a millisecond.
 constexpr long long report_draws = 1 << 16;
 
-// The lock counts of resamples first to last - 1, drawn from `draws` on.
-void count_range(int first, int last, draw_sequence& draws, std::atomic<std::uint64_t>& drawn)
+struct alignas(64) draw_count {  // a cache line each: the counts are stored as they grow
+    std::atomic<std::uint64_t> drawn{0};
+};
+
+// How far the draws of a call of draw_resamples have come: the draws each thread has made, and
+// the progress line, redrawn by whichever drawing thread finds it due, one thread at a time.
+struct draw_progress {
+    explicit draw_progress(progress_line& shown_line) : line(shown_line) {}
+    progress_line& line;
+    draw_count threads[most_workers];       // by parallel_for's number of the thread
+    std::atomic<double> due{0.0};           // the soonest time of the next drawing, progress_clock()
+    std::atomic<bool> drawing{false};       // a thread is drawing the line
+};
+
+void redraw_if_due(draw_progress& progress)
+{
+    // The clock and `due` first: they keep the threads off the one flag and the others' counts
+    // between two drawings.
+    if (!progress.line.shown || progress_clock() < progress.due.load(std::memory_order_relaxed) ||
+        progress.drawing.exchange(true, std::memory_order_acquire))
+        return;
+    std::uint64_t done = 0;
+    for (const draw_count& count : progress.threads)
+        done += count.drawn.load(std::memory_order_relaxed);
+    progress_show(progress.line, done);
+    progress.due.store(progress.line.drawn_at + progress_interval, std::memory_order_relaxed);
+    progress.drawing.store(false, std::memory_order_release);
+}
+
+// The lock counts of resamples first to last - 1, drawn from `draws` on, adding the draws made
+// to `drawn` as they are made and, with `progress`, redrawing its line when it is due.
+void count_range(int first, int last, draw_sequence& draws, std::atomic<std::uint64_t>& drawn,
+                 draw_progress* progress)
 {
     std::uint64_t reciprocal = frames.reciprocal;
     std::uint32_t count = frames.count;
@@ -67,6 +96,8 @@ void count_range(int first, int last, draw_sequence& draws, std::atomic<std::uin
             // Only this thread writes the count: a plain store, no locked addition.
             drawn.store(drawn.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(part),
                         std::memory_order_relaxed);
+            if (progress != nullptr)
+                redraw_if_due(*progress);
         }
         state.distrib_exists[resample_no] += locked;
     }
@@ -99,7 +130,7 @@ void disp(int resample_no)
         return;
 #ifdef __GLIBC__
     std::atomic<std::uint64_t> drawn{0};
-    count_range(resample_no, resample_no + 1, serial_draws, drawn);
+    count_range(resample_no, resample_no + 1, serial_draws, drawn, nullptr);
 #else
     int locked = 0;
     for (int k = state.points_in_model; k > 0; --k)
@@ -113,116 +144,24 @@ namespace {
 #ifdef __GLIBC__
 // What disp(first), ..., disp(last - 1) add to their slots, drawn from the place in the
 // sequence where resample first starts (draw first * points_in_model), so that resamples split
-// among threads get the counts of the loop over disp; adds the draws made to `drawn` as it goes,
-// for a progress report. start_bootstrap must have run.
-void count_resamples(int first, int last, std::atomic<std::uint64_t>& drawn)
+// among threads get the counts of the loop over disp. start_bootstrap must have run.
+void count_resamples(int first, int last, std::atomic<std::uint64_t>& drawn, draw_progress& progress)
 {
     if (frames.count == 0 || state.points_in_model <= 0)
         return;
     draw_sequence draws;
-    jump_draws(draws, static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(state.points_in_model));
-    count_range(first, last, draws, drawn);
+    if (first == 0)
+        start_draws(draws);
+    else
+        jump_draws(draws, static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(state.points_in_model));
+    count_range(first, last, draws, drawn, &progress);
 }
-
-// A worker's stack holds a block of draws (8 KB) and little else; glibc's default of 8 MB would
-// be address space held for nothing.
-constexpr std::size_t thread_stack = std::size_t{64} * 1024;
 
 // The resamples are cut into chunks, several per thread, and each thread takes the next chunk
 // not yet taken until none is left: on a machine shared with other work a thread that gets less
 // of its CPU then draws fewer chunks instead of holding up the end. The chunks and so the
 // counts do not depend on which thread draws which chunk.
 constexpr int chunks_per_thread = 8;
-
-struct alignas(64) worker {  // a cache line each: the draw counts are stored as they grow
-    pthread_t thread;
-    bool started;                      // runs in a thread of its own
-    std::atomic<std::uint64_t> drawn;  // draws made so far
-};
-// One more than threads: the calling thread's own.
-worker workers[max_threads + 1];
-int workers_in_use;
-int chunks;
-std::atomic<int> next_chunk;
-
-int first_of_chunk(int chunk)
-{
-    return static_cast<int>(static_cast<long long>(state.points) * chunk / chunks);
-}
-
-std::uint64_t drawn_so_far()
-{
-    std::uint64_t done = 0;
-    for (int i = 0; i < workers_in_use; ++i)
-        done += workers[i].drawn.load(std::memory_order_relaxed);
-    return done;
-}
-
-// Draws chunks until none is left; the calling thread redraws the progress line between them.
-void draw_chunks(worker& self, progress_line* progress)
-{
-    for (int chunk = next_chunk.fetch_add(1, std::memory_order_relaxed); chunk < chunks;
-         chunk = next_chunk.fetch_add(1, std::memory_order_relaxed)) {
-        count_resamples(first_of_chunk(chunk), first_of_chunk(chunk + 1), self.drawn);
-        if (progress != nullptr)
-            progress_show(*progress, drawn_so_far());
-    }
-}
-
-void* draw_in_thread(void* self)
-{
-    draw_chunks(*static_cast<worker*>(self), nullptr);
-    return nullptr;
-}
-
-// Waits for a worker's thread, redrawing the progress line while it draws.
-void join(worker& other, progress_line& progress)
-{
-    while (progress.shown) {
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 100'000'000;
-        if (until.tv_nsec >= 1'000'000'000) {
-            until.tv_nsec -= 1'000'000'000;
-            ++until.tv_sec;
-        }
-        if (pthread_timedjoin_np(other.thread, nullptr, &until) != ETIMEDOUT)
-            return;
-        progress_show(progress, drawn_so_far());
-    }
-    pthread_join(other.thread, nullptr);
-}
-
-void draw_on_threads(int threads, progress_line& progress)
-{
-    start_bootstrap();
-    workers_in_use = threads + 1;
-    chunks = threads * chunks_per_thread < state.points ? threads * chunks_per_thread : state.points;
-    next_chunk.store(0, std::memory_order_relaxed);
-    for (int i = 0; i < workers_in_use; ++i)
-        workers[i].drawn.store(0, std::memory_order_relaxed);
-
-    // This thread is one of the drawing threads, unless it keeps the progress line; it then
-    // sleeps in between, and all the CPUs draw.
-    int others = progress.shown ? threads : threads - 1;
-    pthread_attr_t attributes;
-    pthread_attr_t* small_stack = pthread_attr_init(&attributes) == 0 ? &attributes : nullptr;
-    if (small_stack != nullptr)
-        pthread_attr_setstacksize(small_stack, thread_stack);
-    bool all_started = true;
-    for (int i = 0; i < others; ++i) {
-        workers[i].started = pthread_create(&workers[i].thread, small_stack, draw_in_thread, &workers[i]) == 0;
-        all_started = all_started && workers[i].started;
-    }
-    if (small_stack != nullptr)
-        pthread_attr_destroy(small_stack);
-    // A thread that can't be started is no failure of the run: this one draws in its place.
-    if (!progress.shown || !all_started)
-        draw_chunks(workers[threads], &progress);
-    for (int i = 0; i < others; ++i)
-        if (workers[i].started)
-            join(workers[i], progress);
-}
 #endif
 
 }  // namespace
@@ -232,23 +171,28 @@ void draw_resamples(int threads)
     long long draws = state.points > 0 && state.points_in_model > 0
                           ? static_cast<long long>(state.points) * state.points_in_model
                           : 0;
-    progress_line progress;
-    progress_start(progress, static_cast<std::uint64_t>(draws));
-    if (threads > state.points)
-        threads = state.points;
+    progress_line line;
+    progress_start(line, static_cast<std::uint64_t>(draws));
 #ifdef __GLIBC__
-    // With the progress line on, even one thread draws apart, so that this one keeps the line.
-    if (draws >= threaded_draws && (threads > 1 || progress.shown)) {
-        draw_on_threads(threads, progress);
-        progress_end(progress);
-        return;
-    }
-#endif
+    start_bootstrap();
+    int most_threads = draws >= threaded_draws ? threads : 1;
+    // On one thread, one chunk: each chunk's start in the sequence is a jump to make.
+    int chunks = threads_for(state.points, 1, most_threads) > 1 ? chunks_per_thread : 1;
+    draw_progress progress{line};
+    parallel_for(
+        state.points, 1,
+        [&progress](long long first, long long last, int thread) {
+            count_resamples(static_cast<int>(first), static_cast<int>(last), progress.threads[thread].drawn, progress);
+        },
+        {chunks, most_threads});
+#else
+    static_cast<void>(threads);
     for (int resample_no = 0; resample_no < state.points; ++resample_no) {
         disp(resample_no);
-        progress_show(progress, static_cast<std::uint64_t>(draws / state.points * (resample_no + 1)));
+        progress_show(line, static_cast<std::uint64_t>(draws / state.points * (resample_no + 1)));
     }
-    progress_end(progress);
+#endif
+    progress_end(line);
 }
 
 void print_distr(const char* file_name)

@@ -16,10 +16,10 @@ void start_bootstrap();
 // the values of the never-seeded rand(), in order.
 void disp(int resample_no);
 
-// Draws resample 0 to points - 1 into distrib_exists, the counts of the loop over disp: on
-// `threads` threads, the calling one among them, when the bootstrap is long enough (with the
-// progress line on, the calling thread keeps it and `threads` others draw), else in the calling
-// thread alone.
+// Draws resample 0 to points - 1 into distrib_exists, the counts of the loop over disp: on the
+// kept threads, the calling one among them, at most `threads` of them (threads_for's rule), when
+// the bootstrap is long enough, else in the calling thread alone. The drawing threads keep the
+// progress line, one at a time.
 void draw_resamples(int threads);
 
 // Writes the counts, one per line; ends the process with a message and status 1 when the file

@@ -2,7 +2,6 @@
 #include "inefficiency.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -18,7 +17,6 @@
 #include "kernel_choice.h"
 #include "lock_flags.h"
 #include "run_state.h"
-#include "thread_count.h"
 #include "worker_threads.h"
 
 namespace {
@@ -253,55 +251,37 @@ lag_block lags_baseline(const std::uint64_t* bits, int frames, wide locked, int 
 // each 6250 frames: a lag of 10^6 frames takes some microseconds, and the sum may run over
 // thousands of them.
 constexpr int frames_a_lag_thread = 6250;
-// The blocks of a round: the threads take them one at a time, and a round ends the sum where a
-// block of it stops; a block beyond the stop is work thrown away, a round at most.
-constexpr int most_round_blocks = 2 * most_workers;
+// Blocks a round for each thread: the threads take them one at a time, and a round ends the sum
+// where a block of it stops; a block beyond the stop is work thrown away, a round at most.
+constexpr int round_blocks_per_thread = 2;
 
-struct lag_rounds {
-    lags_function lags;
-    const std::uint64_t* bits;
-    int frames;
-    wide locked;
-    int block_lags;  // lags a block
-    int first_lag;   // of the round's first block
-    int blocks;      // of the round
-    std::atomic<int> next;
-    lag_block found[most_round_blocks];
-};
-lag_rounds round_work;
-std::atomic<bool> rounds_in_use;
-
-void take_lag_blocks(int)
-{
-    lag_rounds& r = round_work;
-    for (int b = r.next.fetch_add(1); b < r.blocks; b = r.next.fetch_add(1)) {
-        int from = r.first_lag + b * r.block_lags;
-        r.found[b] = r.lags(r.bits, r.frames, r.locked, from, std::min(from + r.block_lags, r.frames - 1));
-    }
-}
-
-// Σ D_t in rounds of blocks on the kept threads.
+// Σ D_t in rounds of blocks on `threads` threads, each round a parallel_for whose part k is
+// block k of the round.
 wide lag_sum_in_rounds(lags_function lags, const std::uint64_t* bits, int frames, wide locked, int threads)
 {
-    lag_rounds& r = round_work;
-    r.lags = lags;
-    r.bits = bits;
-    r.frames = frames;
-    r.locked = locked;
-    r.block_lags = std::max(8, (1 << 24) / frames);
+    const int block_lags = std::max(8, (1 << 24) / frames);
+    lag_block found[round_blocks_per_thread * most_workers];
     wide sum = 0;
     for (int lag = 1; lag < frames - 1;) {
-        r.first_lag = lag;
-        long long left = (static_cast<long long>(frames - 1 - lag) + r.block_lags - 1) / r.block_lags;
-        r.blocks = static_cast<int>(std::min<long long>(left, std::min(2 * threads, most_round_blocks)));
-        r.next.store(0, std::memory_order_relaxed);
-        on_workers(threads, take_lag_blocks);
-        for (int b = 0; b < r.blocks; ++b) {
-            sum += r.found[b].sum;
-            if (r.found[b].stopped)
+        long long left = (static_cast<long long>(frames - 1 - lag) + block_lags - 1) / block_lags;
+        int blocks = static_cast<int>(std::min<long long>(left, round_blocks_per_thread * threads));
+        // A block is summed by the part its first lag falls in: a block a part, as the parts
+        // are as many as the blocks and at least a block long.
+        parallel_for(
+            static_cast<long long>(blocks) * block_lags, block_lags,
+            [&](long long begin, long long end) {
+                for (long long b = (begin + block_lags - 1) / block_lags; b * block_lags < end; ++b) {
+                    int from = lag + static_cast<int>(b * block_lags);
+                    found[b] = lags(bits, frames, locked, from, std::min(from + block_lags, frames - 1));
+                }
+            },
+            {round_blocks_per_thread, threads});
+        for (int b = 0; b < blocks; ++b) {
+            sum += found[b].sum;
+            if (found[b].stopped)
                 return sum;
         }
-        lag += r.blocks * r.block_lags;
+        lag += blocks * block_lags;
     }
     return sum;
 }
@@ -309,15 +289,10 @@ wide lag_sum_in_rounds(lags_function lags, const std::uint64_t* bits, int frames
 // Σ D_t up to the lag that stops it, on the kept threads for a long series.
 wide lag_sum(lags_function lags, const std::uint64_t* bits, int frames, wide locked)
 {
-    int threads = std::min({usable_threads(), most_workers, std::max(2, frames / frames_a_lag_thread)});
-    // The rounds are one record: a sum beside another, from another thread, takes one pass.
-    bool idle = false;
-    if (frames < threaded_lag_frames || threads < 2 ||
-        !rounds_in_use.compare_exchange_strong(idle, true, std::memory_order_acquire))
+    int threads = frames < threaded_lag_frames ? 1 : threads_for(frames, frames_a_lag_thread);
+    if (threads < 2)
         return lags(bits, frames, locked, 1, frames - 1).sum;
-    wide sum = lag_sum_in_rounds(lags, bits, frames, locked, threads);
-    rounds_in_use.store(false, std::memory_order_release);
-    return sum;
+    return lag_sum_in_rounds(lags, bits, frames, locked, threads);
 }
 
 double inefficiency_with(lags_function lags, const std::uint64_t* bits, int frames)

@@ -1,7 +1,7 @@
 // The statistical inefficiency g of the lock state: how many frames of a trajectory make one
 // independent sample of it. Kernels over packed lock flags, one per instruction set, summing in
 // exact integers. It knows nothing of energies, errors or the report: a series of flags in, a
-// number out, nothing kept between calls but the threads' shared record of a sum.
+// number out, nothing kept between calls.
 #pragma once
 #include <cstdint>
 

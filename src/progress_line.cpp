@@ -10,13 +10,6 @@
 
 namespace {
 
-double now()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // The most characters the line may have on the terminal: one column short of its width, since
 // a character in the last column makes some terminals wrap, and the line would then take a row
 // more at each redraw. -1 where the terminal does not say its width (0 columns, as a bare
@@ -35,7 +28,7 @@ int room_on_terminal()
 void draw(progress_line& line, std::uint64_t done)
 {
     char text[128];
-    progress_text(text, sizeof text, done, line.total, now() - line.started);
+    progress_text(text, sizeof text, done, line.total, progress_clock() - line.started);
     int width = static_cast<int>(std::strlen(text));
     int room = room_on_terminal();
     if (room >= 0 && width > room) {
@@ -55,6 +48,13 @@ void draw(progress_line& line, std::uint64_t done)
 }
 
 }  // namespace
+
+double progress_clock()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void progress_text(char* text, std::size_t size, std::uint64_t done, std::uint64_t total, double elapsed)
 {
@@ -85,7 +85,7 @@ void progress_start(progress_line& line, std::uint64_t total)
     line.shown = total > progress_draws && isatty(STDERR_FILENO) == 1;
     if (!line.shown)
         return;
-    line.started = now();
+    line.started = progress_clock();
     line.drawn_at = line.started;
     draw(line, 0);
 }
@@ -94,8 +94,8 @@ void progress_show(progress_line& line, std::uint64_t done)
 {
     if (!line.shown)
         return;
-    double at = now();
-    if (at - line.drawn_at < 0.1)
+    double at = progress_clock();
+    if (at - line.drawn_at < progress_interval)
         return;
     line.drawn_at = at;
     draw(line, done);

@@ -15,10 +15,16 @@ struct progress_line {
     int width;                // characters of the line as last drawn
 };
 
+// The least time between two drawings of the line, s.
+inline constexpr double progress_interval = 0.1;
+// Seconds on the clock the line measures its times on: monotonic, from some fixed point.
+double progress_clock();
+
 // Draws the line for the first time when it is to be shown at all.
 void progress_start(progress_line& line, std::uint64_t total);
-// Redraws the line with `done` of its draws made, at most ten times a second. On a terminal that
-// gives its width the line is cut one column short of it, so that it never wraps.
+// Redraws the line with `done` of its draws made, progress_interval after the last drawing at the
+// soonest. On a terminal that gives its width the line is cut one column short of it, so that it
+// never wraps. One thread at a time.
 void progress_show(progress_line& line, std::uint64_t done);
 // Erases the line and leaves the cursor where it found it.
 void progress_end(progress_line& line);

@@ -1,16 +1,12 @@
 // The estimate of one range of frames: its count, its energy, and its g with the error and verdict.
 #include "range_estimate.h"
 
-#include <pthread.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "inefficiency.h"
 #include "lock_flags.h"
-#include "thread_count.h"
+#include "worker_threads.h"
 
 double lock_ratio(int locked, int total)
 {
@@ -70,35 +66,14 @@ range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool
 
 namespace {
 
-// Below this many frames in all, the g of the ranges takes less time than threads take to start.
+// Below this many frames in all, the g of the ranges takes less time than waking threads does.
 constexpr long long threaded_frames = 20000;
-// A thread's stack holds a range's estimate, whose flags are on the heap.
-constexpr std::size_t thread_stack = std::size_t{256} * 1024;
-
-struct range_work {
-    const std::uint64_t* bits;
-    const frame_range* ranges;
-    int count;
-    bool with_error;
-    range_estimate* out;
-    std::atomic<int> next;
-};
-
-// Takes the next range not yet taken until none is left.
-void* estimate_some(void* arg)
-{
-    range_work& work = *static_cast<range_work*>(arg);
-    for (int k = work.next.fetch_add(1); k < work.count; k = work.next.fetch_add(1))
-        work.out[k] = estimate_range(work.bits, work.ranges[k], work.with_error);
-    return nullptr;
-}
 
 }  // namespace
 
 void estimate_ranges(const std::uint64_t* bits, const frame_range* ranges, int count, bool with_error,
                      range_estimate* out)
 {
-    range_work work{bits, ranges, count, with_error, out, {0}};
     long long frames = 0;
     bool long_range = false;
     for (int k = 0; k < count; ++k) {
@@ -106,20 +81,13 @@ void estimate_ranges(const std::uint64_t* bits, const frame_range* ranges, int c
         long_range = long_range || ranges[k].count >= threaded_lag_frames;
     }
     // A long range's lags are taken by all the threads, one range after another.
-    int threads = with_error && frames >= threaded_frames && !long_range ? std::min(usable_threads(), count) : 1;
-    std::vector<pthread_t> others(static_cast<std::size_t>(threads > 1 ? threads - 1 : 0));
-    std::vector<char> started(others.size(), 0);
-    pthread_attr_t attributes;
-    bool sized = pthread_attr_init(&attributes) == 0;
-    if (sized)
-        pthread_attr_setstacksize(&attributes, thread_stack);
-    for (std::size_t i = 0; i < others.size(); ++i)
-        started[i] = pthread_create(&others[i], sized ? &attributes : nullptr, estimate_some, &work) == 0;
-    if (sized)
-        pthread_attr_destroy(&attributes);
-    // This thread takes ranges too, all of them where no other could start.
-    estimate_some(&work);
-    for (std::size_t i = 0; i < others.size(); ++i)
-        if (started[i])
-            pthread_join(others[i], nullptr);
+    bool side_by_side = with_error && frames >= threaded_frames && !long_range;
+    // A range a part, taken one at a time, since ranges differ in length.
+    parallel_for(
+        count, 1,
+        [&](long long first, long long last) {
+            for (long long k = first; k < last; ++k)
+                out[k] = estimate_range(bits, ranges[k], with_error);
+        },
+        {count, side_by_side ? most_workers : 1});
 }

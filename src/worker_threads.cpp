@@ -180,6 +180,11 @@ void run_on_workers(int count, void* context, void (*call)(void*, int))
 {
     if (count <= 0)
         return;
+    // One part is the calling thread's alone: the kept threads have nothing to wake for.
+    if (count == 1) {
+        call(context, 0);
+        return;
+    }
     auto work = [context, call](int part) { call(context, part); };
     // A call from within a call, or beside one, has its parts done by its own thread.
     bool idle = false;

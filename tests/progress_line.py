@@ -5,7 +5,7 @@ back at the start of the line, never wrapped on a terminal of 30 columns, and no
 anywhere else. Standard error is the slave side of a pseudo-terminal; standard output a file.
 
 With start_failure, every thread start fails (strace makes clone and clone3 fail with EAGAIN):
-the calling thread then draws every chunk and redraws the line between them, still at most ten
+the calling thread then draws every chunk and redraws the line as it draws, still at most ten
 times a second, and the report is that of one thread. Status 77 (skip) where strace is missing
 or can't trace here.
 
@@ -116,8 +116,9 @@ if mode == "start_failure":
                                         stderr=subprocess.DEVNULL).returncode != 0:
         print("strace is missing or can't trace a process here")
         sys.exit(77)
-    # 2.5*10^8 draws in 8192 chunks for 1024 threads, none of which starts. LeakSanitizer, in a
-    # sanitizer build, would start a thread of its own at the end, and fail with it.
+    # 2.5*10^8 draws in 512 chunks for 1024 threads asked for, of which the kept threads take
+    # 64, the calling one and 63 to start, none of which starts. LeakSanitizer, in a sanitizer
+    # build, would start a thread of its own at the end, and fail with it.
     run_args = series + ["-s", "10000", "-p", "25000"]
     os.environ["ASAN_OPTIONS"] = "detect_leaks=0"
     with tempfile.NamedTemporaryFile() as trace:
@@ -126,7 +127,7 @@ if mode == "start_failure":
         status, out, err, elapsed = run(run_args, "1024", True, wrapper=no_threads)
         failed_starts = trace.read().count(b"= -1 EAGAIN")
     name = "every thread start failing"
-    check(failed_starts >= 1024, "%s: %d thread starts failed, not 1024" % (name, failed_starts))
+    check(failed_starts >= 63, "%s: %d thread starts failed, not 63" % (name, failed_starts))
     check(status == 0, "%s: status %d" % (name, status))
     check_drawn(name, err, elapsed)
     one_status, one_out, _, _ = run(run_args, "1", False)

@@ -3,8 +3,9 @@
 # byte, whatever the number of threads, also when threads can't be started.
 #   same_counts:    IONLOCK_THREADS 1, 2, 3, 7 and unset (the CPUs of the affinity mask)
 #   start_failure:  1024 threads asked for under an address-space limit that holds the program
-#                   but not their stacks, so that some pthread_create calls fail; status 77 (skip)
-#                   where the program can't run under such a limit at all (sanitizer builds)
+#                   but not the stacks of the kept threads, so that some of their starts fail;
+#                   status 77 (skip) where the program can't run under such a limit at all
+#                   (sanitizer builds)
 #   reading_start_failure: a pair of 10^6 frames, read and packed on 16 threads, which are
 #                   many enough to be started as a tree, read while every thread start after
 #                   each thread's second fails (strace makes clone and clone3 fail with EAGAIN),
@@ -95,9 +96,10 @@ same_counts)
     done
     ;;
 start_failure)
-    # 1024 stacks of 64 KiB and their guard pages need 68 MiB; the limit leaves some 20 MiB for
-    # them beyond what one thread needs.
-    limit=$((24 * 1024))
+    # The kept threads are 64 at most, the calling one among them: 63 stacks of 256 KiB and
+    # their guard pages need some 16 MiB, and the limit leaves a third of that for them beyond
+    # the 3 MiB that one thread needs.
+    limit=$((8 * 1024))
     if ! (ulimit -v "$limit" && run limited_one 1); then
         echo "the program can't run under 'ulimit -v $limit' in this build"
         exit 77

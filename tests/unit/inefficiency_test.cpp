@@ -150,8 +150,8 @@ TEST(inefficiency, lags_summed_in_blocks_on_threads_give_the_g_of_one_pass)
     }
 }
 
-// Two long series at once, from two threads, each get the g they get alone: the rounds of
-// blocks are one record, which a sum beside another doesn't share.
+// Two long series at once, from two threads, each get the g they get alone: a sum beside
+// another, whose rounds of blocks the kept threads are taking, takes its own in its own thread.
 TEST(inefficiency, two_long_series_at_once_get_the_g_of_each_alone)
 {
     const std::vector<std::uint64_t> a = packed(two_state(200000, 40, 5));
