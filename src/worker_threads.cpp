@@ -49,9 +49,6 @@ void* stacks[most_workers];
 // Set while release_workers ends the kept threads: woken, they leave.
 bool leaving;
 
-// The parts whose threads a call starts.
-int missing[most_workers];
-
 void futex_wait(std::atomic<int>& word, int value)
 {
     syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
@@ -75,8 +72,6 @@ int wait_for_change(std::atomic<int>& word, int value)
 struct start {
     int part;
     int seen;  // the generation before the call that started the thread
-    int from;  // the threads it starts in its turn: those of missing[from] to missing[to - 1]
-    int to;
 };
 start starts[most_workers];
 
@@ -110,31 +105,23 @@ bool start_thread(int part)
     return true;
 }
 
-// From this many threads to start on, they are started as a tree; fewer start as soon one after
-// another: a tree is running sooner where many threads are started, later where few are, whose
-// starts one after another are quick enough.
-constexpr int tree_from = 8;
-
-// Starts the threads of missing[from] to missing[to - 1]: where they are many, as a tree, the
-// first of each half started here and starting the rest of its half, so that n threads are
-// running after about log2(n) starts one after another rather than n. A part whose thread can't
-// start is marked failed; the starts of the rest of its half are made here in its place.
-void start_threads(int from, int to, int seen)
+// Starts the threads of missing[0] to missing[count - 1], one after another from the calling
+// thread. Started as a tree, each new thread starting some of the others, they would all be
+// running sooner, yet a short call on them ends later: threads started at the same time from
+// several CPUs are placed on CPUs at the same time, and more of them are moved between CPUs
+// afterwards. A part whose thread can't start is marked failed.
+void start_threads(const int* missing, int count, int seen)
 {
-    const bool tree = to - from >= tree_from;
-    while (from < to) {
-        int middle = tree ? from + 1 + (to - from - 1) / 2 : from + 1;
-        int part = missing[from];
-        starts[part] = {part, seen, from + 1, middle};
+    for (int k = 0; k < count; ++k) {
+        int part = missing[k];
+        starts[part] = {part, seen};
         pending.fetch_add(1, std::memory_order_relaxed);
         if (start_thread(part)) {
             alive[part] = true;
         } else {
             pending.fetch_sub(1, std::memory_order_relaxed);
             failed[part] = true;
-            start_threads(from + 1, middle, seen);
         }
-        from = middle;
     }
 }
 
@@ -143,7 +130,6 @@ void* keep_working(void* arg)
     const start& from = *static_cast<start*>(arg);
     int part = from.part;
     int seen = from.seen;
-    start_threads(from.from, from.to, seen);
     for (;;) {
         seen = wait_for_change(generation, seen);
         if (leaving)
@@ -199,6 +185,7 @@ void run_on_workers(int count, void* context, void (*call)(void*, int))
     current_context = context;
     current_count = on_pool;
     int kept = 0;
+    int missing[most_workers];
     int missing_count = 0;
     for (int part = 1; part < most_workers; ++part) {
         kept += alive[part];
@@ -217,8 +204,8 @@ void run_on_workers(int count, void* context, void (*call)(void*, int))
         static const bool forgets_in_child = [] {
 #ifdef __GLIBC__
             // Every thread's allocations in one arena: glibc would give each thread that
-            // allocates (one that starts others does) an arena of its own, 64 MiB of address
-            // space, which a limit on it (ulimit -v) would then refuse to the frame table.
+            // allocates an arena of its own, 64 MiB of address space, which a limit on it
+            // (ulimit -v) would then refuse to the frame table.
             mallopt(M_ARENA_MAX, 1);
 #endif
             return pthread_atfork(nullptr, nullptr, forget_threads) == 0;
@@ -227,12 +214,11 @@ void run_on_workers(int count, void* context, void (*call)(void*, int))
         // A kept thread outlives the call that starts it: it takes no signal, so that one sent
         // to the process reaches a thread that holds or handles it, as when the run had no other
         // thread (the writing of an output file holds the ending signals in its own thread).
-        // The threads it starts in their turn have its mask.
         sigset_t all;
         sigset_t own;
         sigfillset(&all);
         bool masked = pthread_sigmask(SIG_SETMASK, &all, &own) == 0;
-        start_threads(0, missing_count, before);
+        start_threads(missing, missing_count, before);
         if (masked)
             pthread_sigmask(SIG_SETMASK, &own, nullptr);
     }

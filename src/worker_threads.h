@@ -11,12 +11,11 @@
 inline constexpr int most_workers = 64;
 
 // Runs call(context, k) for every k from 0 to count - 1 at once and returns when all are done:
-// part 0 in the calling thread, the others on kept threads, which take no signal. Many threads to
-// start are started as a tree, each new one starting some of the others. A part past the first
-// most_workers is done in the calling thread after part 0; a part whose thread can't be started
-// (no memory for its stack, a limit on threads), once the other parts are done. A call made
-// while another runs, from its work or from another thread, does all its parts in its own
-// thread.
+// part 0 in the calling thread, the others on kept threads, which take no signal; threads not yet
+// kept are started by the calling thread, one after another. A part past the first most_workers
+// is done in the calling thread after part 0; a part whose thread can't be started (no memory
+// for its stack, a limit on threads), once the other parts are done. A call made while another
+// runs, from its work or from another thread, does all its parts in its own thread.
 void run_on_workers(int count, void* context, void (*call)(void* context, int part));
 
 // The same for any callable work(part).

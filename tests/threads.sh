@@ -6,9 +6,9 @@
 #                   but not the stacks of the kept threads, so that some of their starts fail;
 #                   status 77 (skip) where the program can't run under such a limit at all
 #                   (sanitizer builds)
-#   reading_start_failure: a pair of 10^6 frames, read and packed on 16 threads, which are
-#                   many enough to be started as a tree, read while every thread start after
-#                   each thread's second fails (strace makes clone and clone3 fail with EAGAIN),
+#   reading_start_failure: a pair of 10^6 frames, read and packed on 16 threads, read while
+#                   every thread start after the second fails (strace makes clone and clone3
+#                   fail with EAGAIN),
 #                   gives the report of a run whose threads all start, and the locked count of
 #                   the series as made; status 77 where strace is missing or can't trace here
 # usage: threads.sh PROGRAM same_counts|start_failure|reading_start_failure
@@ -59,8 +59,7 @@ if [ "$mode" = reading_start_failure ]; then
     awk 'BEGIN { for (i = 0; i < 1000000; ++i) { print (int(i / 7) % 3 ? "9.500" : "8.250") > "cc.dat"; print (i % 5 ? "2.125" : "3.750") > "no.dat" } }'
     IONLOCK_THREADS=16 "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >started.out 2>&1 || { echo "FAIL: the run ended with status $?"; exit 1; }
     # LeakSanitizer can't work under ptrace; the other checks of a sanitizer build still run.
-    # strace counts the calls of each thread apart: the calling thread and every thread started
-    # start two threads each, and their other starts fail.
+    # The calling thread starts the kept threads: two of them, and its other starts fail.
     IONLOCK_THREADS=16 ASAN_OPTIONS=detect_leaks=0 strace -f -o trace -e trace=clone,clone3 \
         -e inject=clone,clone3:error=EAGAIN:when=3+ "$program" -cc cc.dat -no no.dat -s 20 -p 1000 >failed.out 2>&1
     status=$?
@@ -68,10 +67,9 @@ if [ "$mode" = reading_start_failure ]; then
         echo "FAIL: no thread start failed"
         exit 1
     fi
-    # A call of 16 parts has 15 threads to start, as a tree: a start that fails leaves its
-    # subtree to the thread that tried it.
-    if [ "$(grep -c 'EAGAIN' trace)" -lt 8 ]; then
-        echo "FAIL: fewer than 8 thread starts failed"
+    # A call of 16 parts has 15 threads to start, and a later call tries those that failed again.
+    if [ "$(grep -c 'EAGAIN' trace)" -lt 13 ]; then
+        echo "FAIL: fewer than 13 thread starts failed"
         exit 1
     fi
     grep -q '^Ionic lock exists: 266668 from 1000000 ns$' failed.out || { echo "FAIL: not the locked count of the series"; grep '^Ionic' failed.out; exit 1; }
