@@ -1,5 +1,6 @@
 // The statistical inefficiency of the lock state on series whose g is worked out by hand, and the
-// delta-method error that follows from it.
+// delta-method error that follows from it; the estimates of ranges at once against those of each
+// alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +167,62 @@ TEST(inefficiency, two_long_series_at_once_get_the_g_of_each_alone)
         ASSERT_EQ(bits_of(got_a), bits_of(alone_a)) << "round " << round;
         ASSERT_EQ(bits_of(got_b), bits_of(alone_b)) << "round " << round;
     }
+}
+
+// Ranges estimated at once, side by side on threads where they are short and many frames in all,
+// one after another where one of them is long or without -e: each gets, field for field and bit
+// for bit, the estimate it gets alone, in its own place, whatever the number of threads.
+TEST(inefficiency, ranges_estimated_at_once_get_the_estimate_of_each_alone)
+{
+    state = run_state{};
+    state.temp = 300.0;
+    // Seven ranges of unequal length, 31000 frames in all, over one series of 70000 frames.
+    const std::string series = two_state(70000, 90, 7);
+    const std::vector<std::uint64_t> bits = packed(series);
+    const std::vector<frame_range> short_ranges = {{0, 3000},     {3000, 9000},  {12000, 1500}, {13500, 6000},
+                                                   {19500, 2500}, {22000, 4000}, {26000, 5000}};
+    std::vector<frame_range> with_a_long_one = short_ranges;
+    with_a_long_one.push_back({31000, 39000});
+    struct ranges_case {
+        const char* name;
+        const std::vector<frame_range>& ranges;
+        bool with_error;
+    };
+    const ranges_case cases[] = {
+        {"short ones, side by side", short_ranges, true},
+        {"a long one among them, its lags on the threads", with_a_long_one, true},
+        {"without -e", short_ranges, false},
+    };
+    for (const ranges_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = static_cast<int>(c.ranges.size());
+        std::vector<range_estimate> alone;
+        setenv("IONLOCK_THREADS", "1", 1);
+        for (const frame_range& range : c.ranges)
+            alone.push_back(estimate_range(bits.data(), range, c.with_error));
+        EXPECT_EQ(std::isnan(alone[1].g), !c.with_error);
+        for (const char* threads : {"1", "3", "64"}) {
+            SCOPED_TRACE(std::string("threads ") + threads);
+            setenv("IONLOCK_THREADS", threads, 1);
+            std::vector<range_estimate> out(static_cast<std::size_t>(count));
+            estimate_ranges(bits.data(), c.ranges.data(), count, c.with_error, out.data());
+            for (int k = 0; k < count; ++k) {
+                SCOPED_TRACE("range " + std::to_string(k));
+                const range_estimate& a = alone[static_cast<std::size_t>(k)];
+                const range_estimate& b = out[static_cast<std::size_t>(k)];
+                EXPECT_EQ(b.frames, a.frames);
+                EXPECT_EQ(b.locked, a.locked);
+                EXPECT_EQ(bits_of(b.energy), bits_of(a.energy));
+                EXPECT_EQ(bits_of(b.g), bits_of(a.g));
+                EXPECT_EQ(bits_of(b.effective_frames), bits_of(a.effective_frames));
+                EXPECT_EQ(bits_of(b.locked_samples), bits_of(a.locked_samples));
+                EXPECT_EQ(bits_of(b.unlocked_samples), bits_of(a.unlocked_samples));
+                EXPECT_EQ(bits_of(b.error), bits_of(a.error));
+                EXPECT_EQ(b.verdict, a.verdict);
+            }
+        }
+    }
+    unsetenv("IONLOCK_THREADS");
 }
 
 TEST(inefficiency, delta_method_error_of_ln_k)
