@@ -1,7 +1,7 @@
 // Stage 4: the bootstrap's draws, each resample's lock count, and the distribution file. The
 // resamples run in the calling thread, or, once the bootstrap is long enough, cut into
 // contiguous chunks by parallel_for on the kept threads, each chunk drawn from its own place in
-// the draw sequence; the drawing threads redraw the progress line between them.
+// the draw sequence; whichever drawing thread finds the progress line due redraws it.
 #include "bootstrap.h"
 
 #include <errno.h>
