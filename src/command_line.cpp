@@ -1,4 +1,4 @@
-// The command line: the option chain, the checks of what it read, the help and the echo.
+// The command line: the option chain, which reads the series files as it meets them, its warnings and the help.
 #include "command_line.h"
 
 #include <errno.h>
@@ -157,39 +157,134 @@ int read_replica(const char* cc_name, const char* no_name, driver_state& driver)
     return go_on;
 }
 
-int different_lengths(const std::string& cc_path, const std::string& no_path, int n_cc, int n_no)
-{
-    std::printf("Files '%s' and '%s' have different numbers of values: %i and %i\nExiting\n", cc_path.c_str(),
-                no_path.c_str(), n_cc, n_no);
-    return 1;
-}
+// One pass of the option chain over argv: its cursor, whether a test of the pass has matched,
+// and the status once a test ends the run. With `quiet`, the pass prints nothing and reads no
+// file: it only sets what the options set. Without it, it warns of each argument that it passes
+// over, takes by prefix or reads in part.
+struct chain_pass {
+    int argc;
+    char** argv;
+    driver_state& driver;
+    bool quiet;
+    int i = 1;
+    // Only a match moves the cursor, so where none has, the cursor is still on the argument the
+    // pass began with, and passes it over.
+    bool matched = false;
+    // Once a test ends the run, the tests after it in the pass match nothing.
+    int status = go_on;
 
-// The two files of a pair that both give times must give the same ones: a pair cut from
-// different runs, or from one run at different strides, would lock frames that never met.
-int different_times(const std::string& cc_path, const series_facts& cc, const std::string& no_path,
-                    const series_facts& no)
-{
-    if (!report_different_times(cc_path, cc, no_path, no))
-        return go_on;
-    std::printf("Exiting\n");
-    return 1;
-}
-
-// The time between frames of the whole run: that of its one trajectory, or the one that all its
-// replicas share (to 0.1 %, in one unit). Frame numbers give none: a step of one frame is no time.
-void set_time_step(const driver_state& driver)
-{
-    frame_step step = driver.step;
-    if (!driver.replicas.empty()) {
-        step = driver.replicas.front().step;
-        for (const replica_files& r : driver.replicas)
-            if (r.step.step <= 0 || r.step.unit != step.unit || std::fabs(r.step.step - step.step) > 1e-3 * step.step)
-                step = frame_step{};
+    // A prefix is the chain's rule, but rarely what a script means: -tu, GROMACS's time unit,
+    // is -t here. -help is the common spelling of the help, and meant as it.
+    bool names(const char* option)
+    {
+        if (status != go_on || !matches(argv[i], option))
+            return false;
+        matched = true;
+        if (!quiet && std::strlen(argv[i]) != std::strlen(option) && std::strcmp(argv[i], "-help") != 0)
+            warn_taken_as(argv[i], option);
+        return true;
     }
-    if (step.step <= 0 || step.unit == "frame" || step.unit.empty())
-        step = frame_step{};
-    state.time_step = step.step;
-    state.time_unit = step.unit;
+
+    // Where the argument names `option` and its `values` values stand after it, moves the cursor
+    // onto the last of them and returns the first's place; else 0. A value is taken only where
+    // one stands: nothing is read beyond the argument list.
+    int takes(const char* option, int values)
+    {
+        if (!names(option))
+            return 0;
+        if (i + values >= argc) {
+            if (!quiet)
+                std::printf("Value for option '%s' isn't set\n", argv[i]);
+            status = refused();
+            return 0;
+        }
+        int first = i + 1;
+        i += values;
+        return first;
+    }
+
+    // After the refusal's own message, the line that follows every usage error.
+    int refused() const { return quiet ? 1 : usage_error(); }
+
+    // The value at place v, converted as atoi converts; where that leaves a part of it unread
+    // (1e5 is 1 to -s), what was made of it is said.
+    void count(const char* option, int v, int& value)
+    {
+        char* end = nullptr;
+        if (!to_count(argv[v], value, &end)) {
+            if (!quiet)
+                std::printf("Value for option '%s' is out of range\n", argv[v - 1]);
+            status = refused();
+        } else if (!quiet && !whole(argv[v], end)) {
+            warn_read_as(argv[v], option, value);
+        }
+    }
+
+    // The same as atof converts: ns is 0 to -t.
+    double real(const char* option, int v) const
+    {
+        char* end = nullptr;
+        double value = std::strtod(argv[v], &end);
+        if (!quiet && !whole(argv[v], end))
+            warn_read_as(argv[v], option, value);
+        return value;
+    }
+};
+
+int help(bool quiet)
+{
+    if (!quiet)
+        print_help();
+    return 0;
+}
+
+// The tests of one pass, in the chain's order. Each looks at the argument under the cursor as it
+// stands when the test runs, and a matched option leaves the cursor on its last value, so the
+// tests after it see that value: -d -h takes -h as the path and then prints the help. The flags
+// come first, so that a value is never taken for one.
+void apply_options(chain_pass& pass)
+{
+    driver_state& driver = pass.driver;
+    char** argv = pass.argv;
+    if (pass.names("-e"))
+        driver.error_requested = true;
+    if (pass.names("-k"))
+        driver.kinetics_requested = true;
+    if (int v = pass.takes("-cc", 1); v != 0 && !pass.quiet)
+        read_series(argv[v], cc_column, driver);
+    if (int v = pass.takes("-no", 1); v != 0 && !pass.quiet)
+        read_series(argv[v], no_column, driver);
+    if (int v = pass.takes("-rep", 2); v != 0 && !pass.quiet)
+        pass.status = read_replica(argv[v], argv[v + 1], driver);
+    if (int v = pass.takes("-ref", 2); v != 0) {
+        state.cc_ref = pass.real("-ref", v);
+        state.no_ref = pass.real("-ref", v + 1);
+    }
+    if (int v = pass.takes("-s", 1); v != 0)
+        pass.count("-s", v, state.points);
+    if (int v = pass.takes("-p", 1); v != 0)
+        pass.count("-p", v, state.points_in_model);
+    if (int v = pass.takes("-t", 1); v != 0)
+        state.temp = pass.real("-t", v);
+    if (int v = pass.takes("-d", 1); v != 0) {
+        driver.distr_requested = true;
+        driver.distr_path = argv[v];
+    }
+    if (int v = pass.takes("-from", 1); v != 0) {
+        driver.from_option = argv[v - 1];
+        // Whether it is below every series' frame count is known once all are read.
+        if (!to_frame(argv[v], state.first_frame)) {
+            if (!pass.quiet)
+                std::printf("Value for option '%s' is not a frame number: '%s'\n", argv[v - 1], argv[v]);
+            pass.status = pass.refused();
+        }
+    }
+    if (int v = pass.takes("-o", 1); v != 0) {
+        driver.summary_requested = true;
+        driver.summary_path = argv[v];
+    }
+    if (pass.names("-h"))
+        pass.status = help(pass.quiet);
 }
 
 }  // namespace
@@ -200,159 +295,27 @@ int usage_error()
     return 1;
 }
 
-// The option chain. Each test looks at the argument under the cursor as it stands when the test
-// runs, and a matched option leaves the cursor on its last value, so the tests after it in the
-// same pass see that value: -d -h takes -h as the path and then prints the help. --help and
+// The option chain: one pass of its tests for each argument under the cursor. --help and
 // --version, matched whole, come first in each pass, so that a value an option has taken is
-// never one of them; the flags come next, so that a value is never taken for one either.
-// With `quiet`, the chain prints nothing and reads no file: it only sets what the options set.
-// Without it, it warns of each argument that it passes over, takes by prefix or reads in part.
+// never one of them.
 int option_chain(int argc, char** argv, driver_state& driver, bool quiet)
 {
-    int i = 1;
-    // Whether a test of this pass has matched: only a match moves the cursor, so where none has,
-    // the cursor is still on the argument the pass began with, and passes it over.
-    bool matched = false;
-    // A value is taken only where one stands: nothing is read beyond the argument list.
-    auto lacks = [&](int values) { return i + values >= argc; };
-    auto missing = [&] {
-        if (quiet)
-            return 1;
-        std::printf("Value for option '%s' isn't set\n", argv[i]);
-        return usage_error();
-    };
-    auto out_of_range = [&] {
-        if (quiet)
-            return 1;
-        std::printf("Value for option '%s' is out of range\n", argv[i - 1]);
-        return usage_error();
-    };
-    auto help = [&] {
-        if (!quiet)
-            print_help();
-        return 0;
-    };
-    // A prefix is the chain's rule, but rarely what a script means: -tu, GROMACS's time unit,
-    // is -t here. -help is the common spelling of the help, and meant as it.
-    auto names = [&](const char* option) {
-        if (!matches(argv[i], option))
-            return false;
-        matched = true;
-        if (!quiet && std::strlen(argv[i]) != std::strlen(option) && std::strcmp(argv[i], "-help") != 0)
-            warn_taken_as(argv[i], option);
-        return true;
-    };
-    // The values under the cursor, converted as atoi and atof convert; where that leaves a part
-    // of the value unread (1e5 is 1 to -s, ns is 0 to -t), what was made of it is said.
-    auto count = [&](const char* option, int& value) {
-        char* end = nullptr;
-        if (!to_count(argv[i], value, &end))
-            return false;
-        if (!quiet && !whole(argv[i], end))
-            warn_read_as(argv[i], option, value);
-        return true;
-    };
-    auto real = [&](const char* option, const char* text) {
-        char* end = nullptr;
-        double value = std::strtod(text, &end);
-        if (!quiet && !whole(text, end))
-            warn_read_as(text, option, value);
-        return value;
-    };
-    while (i < argc) {
-        if (std::strcmp(argv[i], "--help") == 0)
-            return help();
-        if (std::strcmp(argv[i], "--version") == 0) {
+    chain_pass pass{argc, argv, driver, quiet};
+    while (pass.i < argc) {
+        if (std::strcmp(argv[pass.i], "--help") == 0)
+            return help(quiet);
+        if (std::strcmp(argv[pass.i], "--version") == 0) {
             if (!quiet)
                 std::puts("ionlock " IONLOCK_VERSION);
             return 0;
         }
-        matched = false;
-        if (names("-e"))
-            driver.error_requested = true;
-        if (names("-k"))
-            driver.kinetics_requested = true;
-        if (names("-cc")) {
-            if (lacks(1))
-                return missing();
-            ++i;
-            if (!quiet)
-                read_series(argv[i], cc_column, driver);
-        }
-        if (names("-no")) {
-            if (lacks(1))
-                return missing();
-            ++i;
-            if (!quiet)
-                read_series(argv[i], no_column, driver);
-        }
-        if (names("-rep")) {
-            if (lacks(2))
-                return missing();
-            if (!quiet)
-                if (int status = read_replica(argv[i + 1], argv[i + 2], driver); status != go_on)
-                    return status;
-            i += 2;
-        }
-        if (names("-ref")) {
-            if (lacks(2))
-                return missing();
-            state.cc_ref = real("-ref", argv[i + 1]);
-            state.no_ref = real("-ref", argv[i + 2]);
-            i += 2;
-        }
-        if (names("-s")) {
-            if (lacks(1))
-                return missing();
-            ++i;
-            if (!count("-s", state.points))
-                return out_of_range();
-        }
-        if (names("-p")) {
-            if (lacks(1))
-                return missing();
-            ++i;
-            if (!count("-p", state.points_in_model))
-                return out_of_range();
-        }
-        if (names("-t")) {
-            if (lacks(1))
-                return missing();
-            ++i;
-            state.temp = real("-t", argv[i]);
-        }
-        if (names("-d")) {
-            if (lacks(1))
-                return missing();
-            ++i;
-            driver.distr_requested = true;
-            driver.distr_path = argv[i];
-        }
-        if (names("-from")) {
-            if (lacks(1))
-                return missing();
-            ++i;
-            driver.from_option = argv[i - 1];
-            // Whether it is below every series' frame count is known once all are read.
-            if (!to_frame(argv[i], state.first_frame)) {
-                if (quiet)
-                    return 1;
-                std::printf("Value for option '%s' is not a frame number: '%s'\n", argv[i - 1], argv[i]);
-                return usage_error();
-            }
-        }
-        if (names("-o")) {
-            if (lacks(1))
-                return missing();
-            ++i;
-            driver.summary_requested = true;
-            driver.summary_path = argv[i];
-        }
-        if (names("-h"))
-            return help();
-        if (!matched && !quiet)
-            warn_passed_over(argv[i]);
-        ++i;
+        pass.matched = false;
+        apply_options(pass);
+        if (pass.status != go_on)
+            return pass.status;
+        if (!pass.matched && !quiet)
+            warn_passed_over(argv[pass.i]);
+        ++pass.i;
     }
     return go_on;
 }
@@ -368,81 +331,4 @@ int read_arguments(int argc, char** argv, driver_state& driver)
     option_chain(argc, argv, scratch, true);
     set_flag_references(state.cc_ref, state.no_ref);
     return option_chain(argc, argv, driver, false);
-}
-
-// Both columns must be filled, and by series of one length: frames beyond the shorter series
-// would hold whatever an earlier file or none left there, and count as locked or not by chance.
-int check_arguments(driver_state& driver)
-{
-    bool pair = driver.series_values[cc_column] != 0 || driver.series_values[no_column] != 0;
-    if (!driver.replicas.empty() && pair) {
-        std::puts("Options -rep and -cc/-no can't be used together");
-        return usage_error();
-    }
-    int shortest = 0;
-    int shortest_replica = -1;  // where there are replicas, the first of the fewest frames
-    if (driver.replicas.empty()) {
-        int n_cc = driver.series_values[cc_column];
-        int n_no = driver.series_values[no_column];
-        if (n_cc == 0 || n_no == 0) {
-            std::puts("Input files aren't set");
-            return usage_error();
-        }
-        if (n_cc != n_no)
-            return different_lengths(driver.series_path[cc_column], driver.series_path[no_column], n_cc, n_no);
-        const series_facts& cc = driver.series_facts_of[cc_column];
-        const series_facts& no = driver.series_facts_of[no_column];
-        if (int status = different_times(driver.series_path[cc_column], cc, driver.series_path[no_column], no);
-            status != go_on)
-            return status;
-        driver.step = series_step(cc, no);
-        shortest = n_cc;
-    } else {
-        state.series.clear();
-        state.total_points = 0;
-        for (std::size_t k = 0; k < driver.replicas.size(); ++k) {
-            replica_files& r = driver.replicas[k];
-            if (r.cc_values != r.no_values)
-                return different_lengths(r.cc_path, r.no_path, r.cc_values, r.no_values);
-            if (int status = different_times(r.cc_path, r.cc_facts, r.no_path, r.no_facts); status != go_on)
-                return status;
-            r.step = series_step(r.cc_facts, r.no_facts);
-            state.series.push_back({r.first, r.cc_values});
-            state.total_points += r.cc_values;
-            if (shortest == 0 || r.cc_values < shortest) {
-                shortest = r.cc_values;
-                shortest_replica = static_cast<int>(k);
-            }
-        }
-    }
-    set_time_step(driver);
-    // The message names the limit: the frames of the one trajectory, or of its shortest replica.
-    if (!driver.from_option.empty() && state.first_frame >= shortest) {
-        std::printf("Value for option '%s' is out of range: ", driver.from_option.c_str());
-        if (shortest_replica < 0)
-            std::printf("the series have %i frames\n", shortest);
-        else
-            std::printf("replica %i has %i frames\n", shortest_replica + 1, shortest);
-        return usage_error();
-    }
-    if (state.points > max_resamples) {
-        std::printf("Number of simulation can't be more than %i\n", max_resamples);
-        return usage_error();
-    }
-    return go_on;
-}
-
-void echo_settings(const driver_state& driver)
-{
-    // "Parametrs" is the report's own spelling, which users' scripts match; keep it.
-    std::puts("Parametrs:");
-    std::printf("  C-C reference, A                = %5.2f\n", state.cc_ref);
-    std::printf("  N-O reference, A                = %5.2f\n", state.no_ref);
-    std::printf("  Number of simulation            = %5i\n", state.points);
-    std::printf("  Number of points in simulation  = %5i\n", state.points_in_model);
-    std::printf("  Temperature, K                  = %5.1f\n", state.temp);
-    if (!driver.replicas.empty())
-        std::printf("  Replicas                        = %5i\n", static_cast<int>(driver.replicas.size()));
-    if (!driver.from_option.empty())
-        std::printf("  First frame                     = %5i\n", state.first_frame);
 }

@@ -1,4 +1,4 @@
-// The command line: the option chain, the checks of what it read, the help and the echo.
+// The command line: the option chain, which reads the series files as it meets them, and what it asked for.
 #pragma once
 #include <string>
 #include <vector>
@@ -45,10 +45,3 @@ int usage_error();
 // The option chain: applies the options in argv, reading the series files as they are met.
 // Returns the exit status, or go_on.
 int read_arguments(int argc, char** argv, driver_state& driver);
-
-// What the whole command line must hold together: the series, their times, -from, -s. Fills
-// state.series for replicas, and the time steps. Returns the exit status, or go_on.
-int check_arguments(driver_state& driver);
-
-// The settings that the later stages use, as the report echoes them.
-void echo_settings(const driver_state& driver);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "bootstrap.h"
+#include "argument_checks.h"
 #include "command_line.h"
 #include "estimates.h"
 #include "kernel_choice.h"
