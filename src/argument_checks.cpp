@@ -94,7 +94,7 @@ int check_arguments(driver_state& driver)
     }
     set_time_step(driver);
     // The message names the limit: the frames of the one trajectory, or of its shortest replica.
-    if (!driver.from_option.empty() && state.first_frame >= shortest) {
+    if (!driver.from_option.empty() && !driver.from_auto && state.first_frame >= shortest) {
         std::printf("Value for option '%s' is out of range: ", driver.from_option.c_str());
         if (shortest_replica < 0)
             std::printf("the series have %i frames\n", shortest);
@@ -120,6 +120,8 @@ void echo_settings(const driver_state& driver)
     std::printf("  Temperature, K                  = %5.1f\n", state.temp);
     if (!driver.replicas.empty())
         std::printf("  Replicas                        = %5i\n", static_cast<int>(driver.replicas.size()));
-    if (!driver.from_option.empty())
+    if (driver.from_auto)
+        std::printf("  First frame                     = %5s\n", "auto");
+    else if (!driver.from_option.empty())
         std::printf("  First frame                     = %5i\n", state.first_frame);
 }

@@ -90,7 +90,7 @@ void print_help()
 {
     std::puts("Usage: ionlock -cc FILENAME -no FILENAME [ -ref REF_C-C REF_N-0 ] [ -s NUM_OF_SIMULATION ] "
               "[ -p POINTS_IN_SIMULATION ] [ -t TEMPERATURE ] [ -d FILENAME ] [ -e ] [ -rep CC_FILE NO_FILE ] "
-              "[ -from FRAME ] [ -k ] [ -o FILENAME ] [ -h ]\n");
+              "[ -from FRAME|auto ] [ -k ] [ -o FILENAME ] [ -h ]\n");
     std::puts("  -cc    - input file with C-C distance");
     std::puts("  -no    - input file with N-O distance");
     std::puts("  -ref   - reference distance, A. Default is 9.0 and 3.0 A");
@@ -100,7 +100,7 @@ void print_help()
     std::printf("  -d     - print distribution in file %%FILENAME%%\n");
     std::puts("  -e     - estimate the error of the trajectory energy from correlated frames");
     std::puts("  -rep   - a replica: its C-C and its N-O distance files; may be repeated");
-    std::puts("  -from  - skip the frames before frame FRAME, counted from 0, of every series");
+    std::puts("  -from  - skip the frames before frame FRAME, counted from 0, of every series; auto: each from its detected start");
     std::puts("  -k     - report how often the lock forms and breaks and how long it lasts");
     std::printf("  -o     - write a summary of the results in JSON to file %%FILENAME%%\n");
     std::puts("  -h     - show this help and exit");
@@ -271,8 +271,12 @@ void apply_options(chain_pass& pass)
     }
     if (int v = pass.takes("-from", 1); v != 0) {
         driver.from_option = argv[v - 1];
+        // auto is a word, matched whole: no frame number starts with a letter.
+        driver.from_auto = std::strcmp(argv[v], "auto") == 0;
+        if (driver.from_auto)
+            state.first_frame = 0;
         // Whether it is below every series' frame count is known once all are read.
-        if (!to_frame(argv[v], state.first_frame)) {
+        else if (!to_frame(argv[v], state.first_frame)) {
             if (!pass.quiet)
                 std::printf("Value for option '%s' is not a frame number: '%s'\n", argv[v - 1], argv[v]);
             pass.status = pass.refused();

@@ -32,6 +32,7 @@ struct driver_state {
     bool kinetics_requested = false;      // -k met
     std::string distr_path;               // the value of the last -d
     std::string from_option;              // -from as typed, when met
+    bool from_auto = false;               // its value is auto: each series from its detected start
     bool summary_requested = false;       // -o met
     std::string summary_path;             // the value of the last -o
 };

@@ -2,6 +2,7 @@
 #include "inefficiency.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "kernel_choice.h"
 #include "lock_flags.h"
 #include "run_state.h"
+#include "thread_count.h"
 #include "worker_threads.h"
 
 namespace {
@@ -85,20 +87,22 @@ template <class vec>
     return sum_of_bytes(counts);
 }
 
-// P_t = Σ_{i < N-t} x_i·x_{i+t}, the locked pairs t frames apart, in vectors of two or four
+// P_t = Σ x_i·x_{i+t} over the i < N-t of words begin to end - 1, the locked pairs t frames apart, in vectors of two or four
 // words. The baseline x86-64 has no popcount instruction: g++ makes std::popcount a call into
 // libgcc, six times slower than this on the baseline, and even the popcnt instruction a word at
 // a time is slower than this (bench/micro_bench). Eight vectors at a time go through carry-save
 // adders (Harley and Seal), so that only one vector in eight has its bits counted.
 template <class vec>
-[[gnu::always_inline]] inline std::int64_t locked_pairs(const std::uint64_t* bits, int words, int lag)
+[[gnu::always_inline]] inline std::int64_t locked_pairs(const std::uint64_t* bits, int words, int lag, int begin,
+                                                        int end)
 {
     constexpr int lanes = sizeof(vec) / sizeof(std::uint64_t);
     const int q = lag / 64;
     const int r = lag % 64;
-    const int partners = words - q;  // the words w whose partner w + q holds flags
+    // The words w from `begin` whose partner w + q holds flags, and below `end`.
+    const int partners = std::min(end, words - q);
     std::int64_t pairs = 0;
-    int w = 0;
+    int w = begin;
     // The count so far in bit columns of weight 1, 2 and 4, and the eights in bytes; a byte of
     // the eights gains at most 8 a group, so it is summed every 31 groups, before it passes 255.
     vec ones = {}, twos = {}, fours = {}, eights = {};
@@ -141,9 +145,10 @@ template <class vec>
 // The kernels that count P_t, one per instruction set, for inefficiency_in_lanes.
 template <class vec>
 struct lanes_of {
-    [[gnu::always_inline]] static inline std::int64_t pairs(const std::uint64_t* bits, int words, int lag)
+    [[gnu::always_inline]] static inline std::int64_t pairs(const std::uint64_t* bits, int words, int lag, int begin,
+                                                            int end)
     {
-        return locked_pairs<vec>(bits, words, lag);
+        return locked_pairs<vec>(bits, words, lag, begin, end);
     }
 };
 
@@ -161,17 +166,17 @@ struct lanes_of {
 
 // AVX-512 has a popcount of eight words in one instruction: no carry-save adders needed.
 struct avx512_lanes {
-    [[gnu::target(IONLOCK_AVX512)]] static std::int64_t pairs(const std::uint64_t* bits,
-                                                                                          int words, int lag)
+    [[gnu::target(IONLOCK_AVX512)]] static std::int64_t pairs(const std::uint64_t* bits, int words, int lag,
+                                                              int begin, int end)
     {
         const int q = lag / 64;
         const int r = lag % 64;
-        const int partners = words - q;
+        const int partners = std::min(end, words - q);
         const __m128i right = _mm_cvtsi32_si128(r);
         const __m128i left = _mm_cvtsi32_si128(63 - r);
         __m512i counts_a = _mm512_setzero_si512();
         __m512i counts_b = _mm512_setzero_si512();
-        int w = 0;
+        int w = begin;
         // Two vectors a step, so that the popcounts of one overlap the loads of the other; the
         // steps read up to word w + q + 16, which must stay below `words`.
         for (; w + 16 < partners; w += 16) {
@@ -194,56 +199,112 @@ struct avx512_lanes {
 // + (N − t)·L², and 2·C_t·(1 − t/N) = 2·D_t / (N·L·(N − L)): the sum runs in integers, and the
 // one division at the end is the only rounding. pymbar sums in floating point and so drifts in
 // the last digits; the lag where the sum stops is the same wherever C_t is not within rounding of 0.
-struct lag_block {
-    wide sum;      // Σ D_t over the block's lags before the first that stops the sum
+//
+// The series from frame s on, for several starts s at once, share their pairs: all of them end
+// at frame N - 1, so the locked pairs of the series from s are those of the whole series less
+// the pairs that begin before s. One pass over the words of a lag counts them all, the words cut
+// at each start; each start has its own N, L and S_k, a few integer operations a lag.
+struct start_sum {
+    wide sum;      // Σ D_t over the lags before the first that stops the sum
     bool stopped;  // a lag above 3 with D_t <= 0 was met
 };
 
-// The lags from `from` (1 or more) to to - 1 of frames whose `locked` frames are locked. Being
-// integers, blocks summed in any order give the sum of one pass.
-template <class kernel>
-[[gnu::always_inline]] inline lag_block lags_in_lanes(const std::uint64_t* bits, int frames, wide locked, int from,
-                                                      int to)
+// The starts of one computation, ascending, and what each needs besides the flags.
+struct start_set {
+    const std::uint64_t* bits;
+    int frames;  // N of the series from frame 0
+    int count;
+    int start[most_starts];
+    wide locked[most_starts];  // from the start on
+};
+
+// The pairs x_i·x_{i+t} of word w, which may lie past the partners.
+inline std::uint64_t pair_word(const std::uint64_t* bits, int words, int w, int q, int r)
 {
-    const wide n = frames;
-    const int words = (frames + 63) / 64;
-    // S_t and S_{N-t} as they stand before lag `from`.
-    wide before = locked_frames(bits, frame_range{0, from - 1});
-    wide head = locked - locked_frames(bits, frame_range{frames - from + 1, from - 1});
-    lag_block block{0, false};
-    for (int t = from; t < to; ++t) {
-        before += frame_locked(bits, static_cast<std::uint32_t>(t - 1));
-        head -= frame_locked(bits, static_cast<std::uint32_t>(frames - t));
-        wide d = n * n * kernel::pairs(bits, words, t) - n * locked * (head + locked - before)
-                 + (n - t) * locked * locked;
-        if (d <= 0 && t > 3) {
-            block.stopped = true;
-            break;
-        }
-        block.sum += d;
-    }
-    return block;
+    if (w + q >= words)
+        return 0;
+    std::uint64_t next = w + q + 1 < words ? bits[w + q + 1] : 0;
+    return bits[w] & ((bits[w + q] >> r) | ((next << 1) << (63 - r)));
 }
 
-using lags_function = lag_block (*)(const std::uint64_t* bits, int frames, wide locked, int from, int to);
-
-lag_block lags_baseline(const std::uint64_t* bits, int frames, wide locked, int from, int to)
+// The lags from `from` (1 or more) to to - 1 for the starts whose `open` is set, into sums[c]
+// (added to what it holds). Being integers, blocks summed in any order give the sum of one pass.
+template <class kernel>
+[[gnu::always_inline]] inline void lags_in_lanes(const start_set& set, const bool* open, int from, int to,
+                                                 start_sum* sums)
 {
-    return lags_in_lanes<lanes_of<two_words>>(bits, frames, locked, from, to);
+    const std::uint64_t* bits = set.bits;
+    const int frames = set.frames;
+    const int words = (frames + 63) / 64;
+    int live[most_starts];
+    int lives = 0;
+    // S_t of each start as it stands before lag `from`, and the locked frames from N - t on,
+    // which all starts share.
+    wide before[most_starts];
+    for (int c = 0; c < set.count; ++c)
+        if (open[c]) {
+            live[lives++] = c;
+            before[c] = locked_frames(bits, frame_range{set.start[c], from - 1});
+        }
+    wide tail = locked_frames(bits, frame_range{frames - from + 1, from - 1});
+    for (int t = from; t < to && lives > 0; ++t) {
+        tail += frame_locked(bits, static_cast<std::uint32_t>(frames - t));
+        const int q = t / 64;
+        const int r = t % 64;
+        // The pairs that begin before each live start, then those of all.
+        wide before_start[most_starts];
+        std::int64_t running = 0;
+        int w = 0;
+        for (int k = 0; k < lives; ++k) {
+            int s = set.start[live[k]];
+            running += kernel::pairs(bits, words, t, w, s / 64);
+            w = s / 64;
+            std::uint64_t part = s % 64 != 0 ? pair_word(bits, words, w, q, r) & ((std::uint64_t{1} << (s % 64)) - 1) : 0;
+            before_start[k] = running + std::popcount(part);
+        }
+        running += kernel::pairs(bits, words, t, w, words);
+        int kept = 0;
+        for (int k = 0; k < lives; ++k) {
+            int c = live[k];
+            const wide n = frames - set.start[c];
+            // A series of n frames has lags below n - 1 only.
+            if (t >= n - 1)
+                continue;
+            const wide locked = set.locked[c];
+            before[c] += frame_locked(bits, static_cast<std::uint32_t>(set.start[c] + t - 1));
+            wide head = locked - tail;
+            wide pairs = running - before_start[k];
+            wide d = n * n * pairs - n * locked * (head + locked - before[c]) + (n - t) * locked * locked;
+            if (d <= 0 && t > 3) {
+                sums[c].stopped = true;
+                continue;
+            }
+            sums[c].sum += d;
+            live[kept++] = c;
+        }
+        lives = kept;
+    }
+}
+
+using lags_function = void (*)(const start_set& set, const bool* open, int from, int to, start_sum* sums);
+
+void lags_baseline(const start_set& set, const bool* open, int from, int to, start_sum* sums)
+{
+    lags_in_lanes<lanes_of<two_words>>(set, open, from, to, sums);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Where the processor has AVX2 the same sums run four words a step, in about half the time.
-[[gnu::target("avx2")]] lag_block lags_avx2(const std::uint64_t* bits, int frames, wide locked, int from, int to)
+[[gnu::target("avx2")]] void lags_avx2(const start_set& set, const bool* open, int from, int to, start_sum* sums)
 {
-    return lags_in_lanes<lanes_of<four_words>>(bits, frames, locked, from, to);
+    lags_in_lanes<lanes_of<four_words>>(set, open, from, to, sums);
 }
 
 // Where it has AVX-512's popcount, eight words a step, in about a third of the time of AVX2.
-[[gnu::target(IONLOCK_AVX512)]] lag_block lags_avx512(const std::uint64_t* bits, int frames, wide locked, int from,
-                                                      int to)
+[[gnu::target(IONLOCK_AVX512)]] void lags_avx512(const start_set& set, const bool* open, int from, int to,
+                                                 start_sum* sums)
 {
-    return lags_in_lanes<avx512_lanes>(bits, frames, locked, from, to);
+    lags_in_lanes<avx512_lanes>(set, open, from, to, sums);
 }
 #endif
 
@@ -251,91 +312,166 @@ lag_block lags_baseline(const std::uint64_t* bits, int frames, wide locked, int 
 // each 6250 frames: a lag of 10^6 frames takes some microseconds, and the sum may run over
 // thousands of them.
 constexpr int frames_a_lag_thread = 6250;
-// Blocks a round for each thread: the threads take them one at a time, and a round ends the sum
-// where a block of it stops; a block beyond the stop is work thrown away, a round at most.
-constexpr int round_blocks_per_thread = 2;
+// The blocks of a round: the threads take them one at a time, and a round ends the sum of a
+// start where a block of it stops; a block beyond the stop is work thrown away, a round at most.
+constexpr int most_round_blocks = 2 * most_workers;
 
-// Σ D_t in rounds of blocks on `threads` threads, each round a parallel_for whose part k is
-// block k of the round.
-wide lag_sum_in_rounds(lags_function lags, const std::uint64_t* bits, int frames, wide locked, int threads)
+struct lag_rounds {
+    lags_function lags;
+    const start_set* set;
+    bool open[most_starts];  // the starts whose sum goes on into this round
+    int block_lags;          // lags a block
+    int first_lag;           // of the round's first block
+    int blocks;              // of the round
+    std::atomic<int> next;
+    start_sum found[most_round_blocks][most_starts];
+};
+lag_rounds round_work;
+std::atomic<bool> rounds_in_use;
+
+void take_lag_blocks(int)
 {
-    const int block_lags = std::max(8, (1 << 24) / frames);
-    lag_block found[round_blocks_per_thread * most_workers];
-    wide sum = 0;
-    for (int lag = 1; lag < frames - 1;) {
-        long long left = (static_cast<long long>(frames - 1 - lag) + block_lags - 1) / block_lags;
-        int blocks = static_cast<int>(std::min<long long>(left, round_blocks_per_thread * threads));
-        // A block is summed by the part its first lag falls in: a block a part, as the parts
-        // are as many as the blocks and at least a block long.
-        parallel_for(
-            static_cast<long long>(blocks) * block_lags, block_lags,
-            [&](long long begin, long long end) {
-                for (long long b = (begin + block_lags - 1) / block_lags; b * block_lags < end; ++b) {
-                    int from = lag + static_cast<int>(b * block_lags);
-                    found[b] = lags(bits, frames, locked, from, std::min(from + block_lags, frames - 1));
-                }
-            },
-            {round_blocks_per_thread, threads});
-        for (int b = 0; b < blocks; ++b) {
-            sum += found[b].sum;
-            if (found[b].stopped)
-                return sum;
-        }
-        lag += blocks * block_lags;
+    lag_rounds& r = round_work;
+    for (int b = r.next.fetch_add(1); b < r.blocks; b = r.next.fetch_add(1)) {
+        int from = r.first_lag + b * r.block_lags;
+        for (int c = 0; c < r.set->count; ++c)
+            r.found[b][c] = start_sum{0, false};
+        r.lags(*r.set, r.open, from, std::min(from + r.block_lags, r.set->frames - 1), r.found[b]);
     }
-    return sum;
 }
 
-// Σ D_t up to the lag that stops it, on the kept threads for a long series.
-wide lag_sum(lags_function lags, const std::uint64_t* bits, int frames, wide locked)
+// Σ D_t of each open start, in rounds of blocks on the kept threads.
+void lag_sums_in_rounds(lags_function lags, const start_set& set, const bool* open, int threads, start_sum* sums)
 {
-    int threads = frames < threaded_lag_frames ? 1 : threads_for(frames, frames_a_lag_thread);
-    if (threads < 2)
-        return lags(bits, frames, locked, 1, frames - 1).sum;
-    return lag_sum_in_rounds(lags, bits, frames, locked, threads);
+    lag_rounds& r = round_work;
+    r.lags = lags;
+    r.set = &set;
+    r.block_lags = std::max(8, (1 << 24) / set.frames);
+    int opened = 0;
+    for (int c = 0; c < set.count; ++c)
+        opened += (r.open[c] = open[c]);
+    for (int lag = 1; lag < set.frames - 1 && opened > 0;) {
+        r.first_lag = lag;
+        long long left = (static_cast<long long>(set.frames - 1 - lag) + r.block_lags - 1) / r.block_lags;
+        r.blocks = static_cast<int>(std::min<long long>(left, std::min(2 * threads, most_round_blocks)));
+        r.next.store(0, std::memory_order_relaxed);
+        on_workers(threads, take_lag_blocks);
+        for (int c = 0; c < set.count; ++c) {
+            for (int b = 0; b < r.blocks && r.open[c]; ++b) {
+                sums[c].sum += r.found[b][c].sum;
+                if (r.found[b][c].stopped) {
+                    sums[c].stopped = true;
+                    r.open[c] = false;
+                    --opened;
+                }
+            }
+        }
+        lag += r.blocks * r.block_lags;
+    }
 }
 
-double inefficiency_with(lags_function lags, const std::uint64_t* bits, int frames)
+// Σ D_t of each open start up to the lag that stops it, on the kept threads for a long series.
+void lag_sums(lags_function lags, const start_set& set, const bool* open, start_sum* sums)
 {
-    const wide n = frames;
-    const wide locked = locked_frames(bits, frames);
-    if (locked == 0 || locked == n)
+    int frames = set.frames;
+    int threads = std::min({usable_threads(), most_workers, std::max(2, frames / frames_a_lag_thread)});
+    // The rounds are one record: a sum beside another, from another thread, takes one pass.
+    bool idle = false;
+    if (frames < threaded_lag_frames || threads < 2 ||
+        !rounds_in_use.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
+        lags(set, open, 1, frames - 1, sums);
+        return;
+    }
+    lag_sums_in_rounds(lags, set, open, threads, sums);
+    rounds_in_use.store(false, std::memory_order_release);
+}
+
+void inefficiencies_with(lags_function lags, const std::uint64_t* bits, int frames, const int* starts, int count,
+                         double* g)
+{
+    start_set set;
+    set.bits = bits;
+    set.frames = frames;
+    set.count = count;
+    bool open[most_starts];
+    start_sum sums[most_starts];
+    const wide all_locked = locked_frames(bits, frames);
+    wide locked_before = 0;
+    for (int c = 0; c < count; ++c) {
+        set.start[c] = starts[c];
+        locked_before += locked_frames(bits, frame_range{c > 0 ? starts[c - 1] : 0, starts[c] - (c > 0 ? starts[c - 1] : 0)});
+        set.locked[c] = all_locked - locked_before;
+        wide n = frames - starts[c];
+        open[c] = n > 0 && set.locked[c] != 0 && set.locked[c] != n;
+        sums[c] = start_sum{0, false};
+    }
+    lag_sums(lags, set, open, sums);
+    for (int c = 0; c < count; ++c) {
+        if (!open[c]) {
+            g[c] = NAN;
+            continue;
+        }
+        const wide n = frames - starts[c];
+        const wide scale = n * set.locked[c] * (n - set.locked[c]);
+        double value = static_cast<double>(scale + 2 * sums[c].sum) / static_cast<double>(scale);
+        g[c] = value > 1.0 ? value : 1.0;
+    }
+}
+
+lags_function avx2_lags()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2"))
+        return lags_avx2;
+#endif
+    return lags_baseline;
+}
+
+lags_function best_lags()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (chosen_kernels() == kernel_set::avx512)
+        return lags_avx512;
+    if (chosen_kernels() < kernel_set::avx2)
+        return lags_baseline;
+#endif
+    return avx2_lags();
+}
+
+
+double one_inefficiency(lags_function lags, const std::uint64_t* bits, int frames)
+{
+    if (frames < 1)
         return NAN;
-    wide sum = lag_sum(lags, bits, frames, locked);
-    const wide scale = n * locked * (n - locked);
-    double g = static_cast<double>(scale + 2 * sum) / static_cast<double>(scale);
-    return g > 1.0 ? g : 1.0;
+    const int start = 0;
+    double g;
+    inefficiencies_with(lags, bits, frames, &start, 1, &g);
+    return g;
 }
 
 }  // namespace
 
 double statistical_inefficiency(const std::uint64_t* bits, int frames)
 {
-    if (frames < 1)
-        return NAN;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (chosen_kernels() == kernel_set::avx512)
-        return inefficiency_with(lags_avx512, bits, frames);
-    if (chosen_kernels() < kernel_set::avx2)
-        return statistical_inefficiency_baseline(bits, frames);
-#endif
-    return statistical_inefficiency_avx2(bits, frames);
+    return one_inefficiency(best_lags(), bits, frames);
 }
 
 double statistical_inefficiency_avx2(const std::uint64_t* bits, int frames)
 {
-    if (frames < 1)
-        return NAN;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx2"))
-        return inefficiency_with(lags_avx2, bits, frames);
-#endif
-    return statistical_inefficiency_baseline(bits, frames);
+    return one_inefficiency(avx2_lags(), bits, frames);
 }
 
 double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames)
 {
-    if (frames < 1)
-        return NAN;
-    return inefficiency_with(lags_baseline, bits, frames);
+    return one_inefficiency(lags_baseline, bits, frames);
+}
+
+void inefficiencies_from(const std::uint64_t* bits, int frames, const int* starts, int count, double* g)
+{
+    inefficiencies_with(best_lags(), bits, frames, starts, count, g);
+}
+
+void inefficiencies_from_baseline(const std::uint64_t* bits, int frames, const int* starts, int count, double* g)
+{
+    inefficiencies_with(lags_baseline, bits, frames, starts, count, g);
 }

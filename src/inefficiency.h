@@ -22,3 +22,15 @@ double statistical_inefficiency(const std::uint64_t* bits, int frames);
 // code that a processor without AVX-512, or without AVX2, runs.
 double statistical_inefficiency_baseline(const std::uint64_t* bits, int frames);
 double statistical_inefficiency_avx2(const std::uint64_t* bits, int frames);
+
+// The most starts that inefficiencies_from takes at once.
+inline constexpr int most_starts = 64;
+
+// g[c] = the statistical inefficiency of frames starts[c] to frames - 1 of the same packed flags,
+// for count (at most most_starts) ascending starts, each below `frames`: the series from a later
+// start, as the first frames of a run are dropped. One pass over the lags serves them all, so
+// that 51 starts cost little more than the g of the longest. Each g[c] is the very double that
+// statistical_inefficiency gives for those frames alone.
+void inefficiencies_from(const std::uint64_t* bits, int frames, const int* starts, int count, double* g);
+// The same on the baseline instruction set, for the tests.
+void inefficiencies_from_baseline(const std::uint64_t* bits, int frames, const int* starts, int count, double* g);

@@ -61,6 +61,8 @@ int main(int argc, char** argv)
     // Every number of the run is computed into `results` before it is printed.
     run_results results;
     calc(driver, results);
+    if (results.settings.first_frame_auto)
+        print_detected_starts(results);
     print_trajectory(results);
     if (results.with_error)
         print_error_estimate(results);

@@ -60,30 +60,43 @@ constexpr int least_part = 1 << 16;
 static_assert(least_part % 64 == 0, "a part is whole words");
 
 // Packs kept frames from to to - 1, from a whole word on: a part of its own words. `held` are the
-// series as the frame table holds them, of which the first `skip` frames of each are not kept.
-void pack_kept(const std::vector<frame_range>& held, int skip, int from, int to)
+// series as the frame table holds them, of which the first skips[r] frames of series r are not kept.
+void pack_kept(const std::vector<frame_range>& held, const std::vector<int>& skips, int from, int to)
 {
     for (std::size_t r = 0; r < held.size(); ++r) {
         int begin = std::max(from, kept_series[r].first);
         int end = std::min(to, kept_series[r].first + kept_series[r].count);
         if (begin >= end)
             continue;
-        int first = held[r].first + skip + (begin - kept_series[r].first);
+        int first = held[r].first + skips[r] + (begin - kept_series[r].first);
         pack_range(first, end - begin, begin);
     }
 }
 
 }  // namespace
 
+std::vector<frame_range> table_series()
+{
+    std::vector<frame_range> series = state.series;
+    if (series.empty())
+        series.push_back({0, state.total_points > 0 ? state.total_points : 0});
+    return series;
+}
+
 int pack_lock_flags()
 {
-    std::vector<frame_range> held = state.series;
-    if (held.empty())
-        held.push_back({0, state.total_points > 0 ? state.total_points : 0});
-    const int skip = state.first_frame > 0 ? state.first_frame : 0;
+    std::size_t count = table_series().size();
+    return pack_lock_flags_from(std::vector<int>(count, state.first_frame > 0 ? state.first_frame : 0));
+}
+
+int pack_lock_flags_from(const std::vector<int>& skips)
+{
+    const std::vector<frame_range> held = table_series();
     kept_series.clear();
     kept_frames = 0;
-    for (const frame_range& s : held) {
+    for (std::size_t r = 0; r < held.size(); ++r) {
+        const frame_range& s = held[r];
+        int skip = skips[r];
         int count = s.count > skip ? s.count - skip : 0;
         kept_series.push_back({kept_frames, count});
         kept_frames += count;
@@ -92,10 +105,10 @@ int pack_lock_flags()
     // A large table is read at the memory's pace, which several cores reach and one does not;
     // each part is whole words of its own.
     if (kept_frames < threaded_frames) {
-        pack_kept(held, skip, 0, kept_frames);
+        pack_kept(held, skips, 0, kept_frames);
     } else {
         parallel_for((kept_frames + 63) / 64, least_part / 64, [&](long long begin, long long end) {
-            pack_kept(held, skip, static_cast<int>(begin * 64), std::min(kept_frames, static_cast<int>(end * 64)));
+            pack_kept(held, skips, static_cast<int>(begin * 64), std::min(kept_frames, static_cast<int>(end * 64)));
         });
     }
     return locked_frames(lock_bits.data(), kept_frames);

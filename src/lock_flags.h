@@ -42,6 +42,11 @@ extern int kept_frames;
 // Fills lock_bits and kept_series from the frame table's flags and first_frame; without series, the frames 0 to total_points - 1 are the one series.
 // Returns the number of locked frames kept.
 int pack_lock_flags();
+// The same with the frames before firsts[r] of series r dropped, each series from its own first
+// frame (counted from the series' frame 0), as the detected starts of -from auto drop them.
+int pack_lock_flags_from(const std::vector<int>& firsts);
+// The series of the frame table: those of state.series, or frames 0 to total_points - 1.
+std::vector<frame_range> table_series();
 
 // Whether frame `frame` is locked in a table packed as lock_bits is.
 inline bool frame_locked(const std::uint64_t* bits, std::uint32_t frame)

@@ -41,7 +41,9 @@ error_verdict judge_error(double locked_samples, double unlocked_samples)
     return error_verdict::given;
 }
 
-range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool with_error)
+namespace {
+
+range_estimate counts_of(const std::uint64_t* bits, frame_range range)
 {
     range_estimate e{};
     e.frames = range.count;
@@ -49,18 +51,45 @@ range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool
     e.energy = energy_of(e.locked, e.frames);
     e.g = e.effective_frames = e.locked_samples = e.unlocked_samples = e.error = NAN;
     e.verdict = error_verdict::not_defined;
-    if (!with_error || e.frames < 1 || e.locked == 0 || e.locked == e.frames)
-        return e;
-    // The correlation reads the range from bit 0, with nothing after its last frame.
-    std::vector<std::uint64_t> own;
-    copy_range(bits, range, own);
-    e.g = statistical_inefficiency(own.data(), e.frames);
+    return e;
+}
+
+bool one_state(const range_estimate& e)
+{
+    return e.frames < 1 || e.locked == 0 || e.locked == e.frames;
+}
+
+// The error and its verdict from the range's g.
+void judge_with(range_estimate& e, double g)
+{
+    e.g = g;
     e.effective_frames = e.frames / e.g;
     e.locked_samples = e.locked / e.g;
     e.unlocked_samples = (e.frames - e.locked) / e.g;
     e.verdict = judge_error(e.locked_samples, e.unlocked_samples);
     if (e.verdict != error_verdict::refused)
         e.error = std::fabs(energy_factor()) * log_ratio_error(e.g, e.locked, e.frames);
+}
+
+}  // namespace
+
+range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool with_error)
+{
+    range_estimate e = counts_of(bits, range);
+    if (!with_error || one_state(e))
+        return e;
+    // The correlation reads the range from bit 0, with nothing after its last frame.
+    std::vector<std::uint64_t> own;
+    copy_range(bits, range, own);
+    judge_with(e, statistical_inefficiency(own.data(), e.frames));
+    return e;
+}
+
+range_estimate estimate_with_g(const std::uint64_t* bits, frame_range range, double g)
+{
+    range_estimate e = counts_of(bits, range);
+    if (!one_state(e))
+        judge_with(e, g);
     return e;
 }
 

@@ -50,6 +50,8 @@ struct range_estimate {
 // The counts and energy of a range of a table packed as lock_bits is and, with `with_error`,
 // its g and the error of its energy.
 range_estimate estimate_range(const std::uint64_t* bits, frame_range range, bool with_error);
+// The same with the range's g already known (from the detection of a start, which computes it).
+range_estimate estimate_with_g(const std::uint64_t* bits, frame_range range, double g);
 // The same for ranges[0] to ranges[count - 1] into out[0] to out[count - 1], side by side on the
 // kept threads, as many as threads_for gives, when their g is computed and they are long enough
 // to pay for waking the threads.

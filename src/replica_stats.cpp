@@ -1,5 +1,5 @@
 // Replicas against each other: the ratio estimator over clusters for the spread, the delta
-// method for the energy, and the chi-square of their fractions against their own errors.
+// method for the energy, and the chi-square of their energies against their errors with one g.
 #include "replica_stats.h"
 
 #include <cmath>
@@ -199,17 +199,41 @@ combined_error replica_combined_error(const std::vector<range_estimate>& replica
     return e;
 }
 
-replica_test test_replicas(const std::vector<range_estimate>& replicas)
+double one_inefficiency(const std::vector<range_estimate>& replicas)
 {
-    replica_test test{};
     pooled all = pool(replicas);
+    double variance = 0;
     int with_g = 0;
     for (const range_estimate& x : replicas) {
         if (!has_g(x))
             continue;
         ++with_g;
-        double off = static_cast<double>(x.locked) / x.frames - all.p;
-        test.chi_square += off * off / (x.g * all.p * (1 - all.p) / x.frames);
+        variance += x.g * x.locked * (x.frames - x.locked) / static_cast<double>(x.frames);
+    }
+    if (with_g == 0)
+        return NAN;
+    variance /= all.frames * all.frames;
+    return all.frames * variance / (all.p * (1 - all.p));
+}
+
+replica_test test_replicas(const std::vector<range_estimate>& replicas)
+{
+    replica_test test{};
+    pooled all = pool(replicas);
+    // Each replica's own g is noisy and biased low, and a replica whose g came out low would
+    // weigh in with too small an error: the test takes one g for all, that of the combined error.
+    double g = one_inefficiency(replicas);
+    double pooled_log = std::log(all.locked / (all.frames - all.locked));
+    int with_g = 0;
+    for (const range_estimate& x : replicas) {
+        if (!has_g(x))
+            continue;
+        ++with_g;
+        // (E_r - E)² / σ_r², the energies' common factor divided out: σ_r of ln K from the
+        // replica's own frames and locked count, with the one g.
+        double off = std::log(static_cast<double>(x.locked) / (x.frames - x.locked)) - pooled_log;
+        double sigma = log_ratio_error(g, x.locked, x.frames);
+        test.chi_square += off * off / (sigma * sigma);
     }
     test.defined = with_g >= 2;
     test.degrees_of_freedom = with_g - 1;

@@ -28,7 +28,13 @@ struct combined_error {
 };
 combined_error replica_combined_error(const std::vector<range_estimate>& replicas, double factor);
 
-// Whether the replicas differ more than their own errors allow.
+// The one g that, put into the error of one trajectory with the pooled frames and locked count,
+// gives the combined error: N·Var(p) / (p(1 - p)). NaN where no replica has a g.
+double one_inefficiency(const std::vector<range_estimate>& replicas);
+
+// Whether the replicas differ more than their errors allow: Q = Σ (E_r - E)² / σ_r² over the
+// replicas with a g, E the pooled energy, σ_r the error of replica r from its own frames and
+// locked count but with one_inefficiency in place of its own g.
 struct replica_test {
     bool defined;  // two replicas with a g at least
     double chi_square;

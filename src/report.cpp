@@ -147,7 +147,35 @@ void print_rate_pair(std::FILE* out, double breaking, double forming)
         std::fprintf(out, "%.4g", forming);
 }
 
+// The warning goes after the error lines and their checks (the halves, the replicas' test).
+void print_unequilibrated(const run_results& results)
+{
+    const start_check& c = results.unequilibrated;
+    if (!c.warned)
+        return;
+    if (results.with_replicas)
+        std::printf("The starts look unequilibrated: with each replica from its detected start, %.2f +- %.2f ccal/mol; "
+                    "try -from auto\n",
+                    c.energy / 1000, c.error / 1000);
+    else
+        std::printf("The start looks unequilibrated: from frame %i on, %.2f +- %.2f ccal/mol; try -from auto\n",
+                    results.starts[0].frame, c.energy / 1000, c.error / 1000);
+}
+
 }  // namespace
+
+void print_detected_starts(const run_results& results)
+{
+    for (std::size_t r = 0; r < results.starts.size(); ++r) {
+        const detected_start& d = results.starts[r];
+        if (results.with_replicas)
+            std::printf("Start detected in replica %i: ", static_cast<int>(r) + 1);
+        else
+            std::printf("Start detected: ");
+        std::printf("frame %i of %i (%.0f effective frames from there, %.0f from frame 0)\n", d.frame, d.frames,
+                    d.effective_frames, d.effective_from_zero);
+    }
+}
 
 void print_trajectory(const run_results& results)
 {
@@ -165,6 +193,7 @@ void print_error_estimate(const run_results& results)
         print_replicas(results);
     else
         print_one_trajectory(results);
+    print_unequilibrated(results);
 }
 
 void print_kinetics(std::FILE* out, const kinetic_results& kinetics, const run_time_step& step)

@@ -6,10 +6,15 @@
 
 #include "run_results.h"
 
+// With -from auto, the start detected in each series: "Start detected: frame %i of %i (%.0f
+// effective frames from there, %.0f from frame 0)", with replicas "Start detected in replica %i:
+// frame ...", one line per replica.
+void print_detected_starts(const run_results& results);
 // With replicas, their table; the count and energy over all frames kept; with replicas, the
 // replica error.
 void print_trajectory(const run_results& results);
-// The lines of -e: g, the error or why there is none, and the halves or the replicas' test.
+// The lines of -e: g, the error or why there is none, the halves or the replicas' test, and
+// where the start looks unequilibrated, the warning that says so.
 void print_error_estimate(const run_results& results);
 
 // Writes the block of -k to `out`:

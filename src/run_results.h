@@ -8,6 +8,7 @@
 #include "lock_kinetics.h"
 #include "range_estimate.h"
 #include "replica_stats.h"
+#include "start_detection.h"
 
 // The time between frames of the run, where its series carry one.
 struct run_time_step {
@@ -42,7 +43,17 @@ struct run_settings {
     double temp;    // K
     int resamples;
     int frames_per_resample;
-    int first_frame;  // of -from; 0 without it
+    int first_frame;  // of -from; 0 without it or with -from auto
+    bool first_frame_auto;  // -from auto
+};
+
+// Whether the start of the run looks unequilibrated: the energy with each series from its
+// detected start against that of all frames kept, made with -e and without -from auto.
+struct start_check {
+    bool made;    // some series has a detected start after its first frame kept
+    bool warned;  // the energies differ by more than twice the error of the former
+    double energy;  // cal/mol, of the frames from the detected starts, pooled over the replicas
+    double error;   // its -e error, cal/mol; NaN where it has none
 };
 
 struct energy_spread {
@@ -57,6 +68,11 @@ struct run_results {
     bool with_error;     // -e: the g and errors below are computed
     bool with_kinetics;  // -k: the kinetics below are counted
     bool with_replicas;  // -rep: replicas, spread, combined and test below
+    // With -from auto or -e, per series in order: its detected start, the frame counted from
+    // the series' frame 0 in its file (past the frames -from FRAME drops).
+    bool with_starts;
+    std::vector<detected_start> starts;
+    start_check unequilibrated;  // with -e and without -from auto
     range_estimate whole;                  // every frame kept; its g with -e and no replicas only
     std::vector<range_estimate> replicas;  // per replica, in order
     std::vector<kinetic_results> replica_kinetics;  // per replica, with -k
