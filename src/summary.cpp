@@ -189,6 +189,7 @@ void input_files(json& j, const run_results& results)
 {
     j.key("inputs");
     j.open('[');
+    std::size_t k = 0;
     for (const input_pair& pair : results.inputs) {
         j.open('{');
         j.string("cc_file", pair.cc_file.c_str());
@@ -196,7 +197,10 @@ void input_files(json& j, const run_results& results)
         j.integer("frames", pair.frames);
         file_members(j, "cc_series", pair.cc_facts);
         file_members(j, "no_series", pair.no_facts);
+        if (results.with_starts)
+            j.integer("first_frame_detected", results.starts[k].frame);
         j.close('}');
+        ++k;
     }
     j.close(']');
 }
@@ -209,7 +213,10 @@ void settings(json& j, const run_results& results)
     j.number("temperature_kelvin", s.temp);
     j.integer("resamples", s.resamples);
     j.integer("frames_per_resample", s.frames_per_resample);
-    j.integer("first_frame", s.first_frame);
+    if (s.first_frame_auto)
+        j.string("first_frame", "auto");
+    else
+        j.integer("first_frame", s.first_frame);
     j.key("time_step");
     if (results.time_step.known) {
         j.number(results.time_step.step);
@@ -219,6 +226,17 @@ void settings(json& j, const run_results& results)
         j.key("time_unit");
         j.null();
     }
+}
+
+// With -e and without -from auto: the energy from the detected starts, its error and the warning.
+void start_check_members(json& j, const run_results& results)
+{
+    if (!results.with_error || results.settings.first_frame_auto)
+        return;
+    const start_check& c = results.unequilibrated;
+    j.number("detected_start_energy_kcal_per_mol", c.made ? c.energy / 1000 : NAN);
+    j.number("detected_start_energy_error_kcal_per_mol", c.made ? c.error / 1000 : NAN);
+    j.boolean("start_unequilibrated", c.warned);
 }
 
 void error_members(json& j, const run_results& results)
@@ -245,6 +263,7 @@ void error_members(json& j, const run_results& results)
     } else {
         j.null();
     }
+    start_check_members(j, results);
     j.close('}');
 }
 
@@ -325,6 +344,7 @@ void replica_members(json& j, const run_results& results)
     j.number("independent_unlocked_frames", c.verdict == error_verdict::not_defined ? NAN : c.unlocked_samples);
     j.string("verdict", verdict_name(c.verdict));
     j.number("energy_error_kcal_per_mol", has_error(c.verdict) ? c.sigma / 1000 : NAN);
+    start_check_members(j, results);
     j.close('}');
 
     const replica_test& t = results.test;

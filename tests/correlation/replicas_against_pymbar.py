@@ -2,7 +2,8 @@
 
 For sets of generated replicas (two-state lock chains), every line that stage 3 prints with -rep
 and -e must be the one that pymbar's statisticalInefficiency (fast=False, mintime=3) of each
-replica, scipy's t.ppf and chi2.sf, and the report's formulas worked here in numpy give. One set
+replica, scipy's t.ppf and chi2.sf, and the report's formulas worked here in numpy give (the
+chi-square with one g for all replicas, that of the combined error). One set
 holds a replica of 10^6 frames. pymbar sums in floating point and ionlock in integers, so a g
 may differ in its last digits; the lines are compared as printed.
 
@@ -74,7 +75,10 @@ def expected_lines(replicas):
         if locked_samples < 5 or unlocked_samples < 5:
             lines.append("Caution: fewer than 5 independent frames in one state; "
                          "the error is itself uncertain by half or more")
-    q = sum((l / n - p) ** 2 / (g * p * (1 - p) / n) for n, l, g in with_g)
+    # The test takes one g for all: the one that gives the combined error with the pooled frames
+    # and locked count; each replica's error is that of its own frames and locked count with it.
+    one_g = n_all * variance / (p * (1 - p))
+    q = sum((energy(l, n) - pooled) ** 2 / (factor ** 2 * one_g * n / (l * (n - l))) for n, l, g in with_g)
     dof = len(with_g) - 1
     p_value = stats.chi2.sf(q, dof)
     lines.append("Replicas against their errors: chi-square %.1f on %i degrees of freedom, p = %.3f"
@@ -90,7 +94,9 @@ def check(name, replicas, scratch):
         args += ["-rep", *write_series(scratch, x, "r%d" % k)]
     report = subprocess.run(args, capture_output=True, text=True).stdout.splitlines()
     start = report.index("3) Calculating") + 1
-    got = report[start:report.index(" " * 46 + "done", start)]
+    # The warning of an unequilibrated start has a test of its own (start_against_pymbar.py).
+    got = [line for line in report[start:report.index(" " * 46 + "done", start)]
+           if not line.startswith("The starts look unequilibrated")]
     want = expected_lines(replicas)
     if got != want:
         failures.append("%s:\n  the report says\n    %s\n  pymbar and scipy give\n    %s"

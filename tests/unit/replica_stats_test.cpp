@@ -1,5 +1,7 @@
 // The replica statistics against values from scipy (stats.t.ppf, stats.chi2.sf) and the
-// formulas of the report worked in numpy, on replica sets given as (frames, locked, g).
+// formulas of the report worked in numpy, on replica sets given as (frames, locked, g). The
+// chi-square is Σ (E_r - E)² / σ_r² with σ_r from each replica's frames and locked count and
+// one g for all, N·Var(p)/(p(1 - p)) with Var(p) the combined error's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,22 +72,22 @@ TEST(replica_stats, spread_combined_error_and_chi_square_against_scipy)
          527.7564182993775, 135.9213772912926, 100.0, 30.0, 70.0, error_verdict::given, 0.0, 1, 1.0},
         {"unequal lengths", {{100, 20, 1.0}, {300, 90, 3.0}}, 603.810525055754, 117.15423197492169,
          -884.7751321570603, 2092.3961822685683, 111.82622201483315, 200.0, 50.0, 150.0, error_verdict::given,
-         3.1347962382445145, 1, 0.07663796276152741},
+         1.4472012389100388, 1, 0.22897756882897122},
         {"one replica all locked", {{200, 200, none}, {200, 50, 4.0}, {100, 40, 2.5}}, -201.04586283888656,
          678.5093014108188, -3120.435760824338, 2718.344035146565, 74.10709223234004, 90.0, 28.5, 61.5,
-         error_verdict::given, 27.672413793103438, 1, 1.4369736511303622e-07},
+         error_verdict::given, 51.32454715639304, 1, 7.829052632397651e-13},
         {"one replica with no locked frame", {{150, 0, none}, {250, 100, 5.0}, {250, 60, 1.5}}, 697.1357716626734,
          337.34883494638507, -754.3591139517783, 2148.630657277125, 99.11845380918871, 216.66666666666666, 60.0,
-         156.66666666666669, error_verdict::given, 6.411564625850342, 1, 0.011337946581772115},
+         156.66666666666669, error_verdict::given, 10.024687040602968, 1, 0.0015445591803876248},
         {"five replicas", five(), 524.4459135624378, 41.66063002547781, 408.7774612487435, 640.1143658761321,
          64.4486131695117, 451.2342657342657, 134.36180486180484, 316.87246087246086, error_verdict::given,
-         1.7288579268359607, 4, 0.7854691133686652},
+         1.6679175721436925, 4, 0.7965368509163467},
         {"fifty replicas, chi-square far below its degrees of freedom", fifty(false), 527.786079058057,
          0.17206743295658228, 527.4402966061253, 528.1318615099887, 27.184523692919853, 2500.0, 749.975, 1750.025,
-         error_verdict::given, 0.001963132632032582, 49, 1.0},
+         error_verdict::given, 0.001963133245668795, 49, 1.0},
         {"fifty replicas, chi-square far above", fifty(true), 399.3162381838063, 56.82395842523448,
          285.1242186068107, 513.5082577608019, 3.947960324658459, 100000.0, 34500.0, 65500.0,
-         error_verdict::given, 9215.621197035072, 49, 0.0},
+         error_verdict::given, 9392.54525914496, 49, 0.0},
     };
     for (const replica_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +104,15 @@ TEST(replica_stats, spread_combined_error_and_chi_square_against_scipy)
         EXPECT_NEAR(combined.effective_frames, c.effective, 1e-9 * c.effective);
         EXPECT_NEAR(combined.locked_samples, c.locked_samples, 1e-9 * c.locked_samples);
         EXPECT_NEAR(combined.unlocked_samples, c.unlocked_samples, 1e-9 * c.unlocked_samples);
+
+        // The one g of the test is the g that gives the combined error with the pooled counts.
+        int frames = 0, locked = 0;
+        for (const replica& x : c.replicas) {
+            frames += x.frames;
+            locked += x.locked;
+        }
+        EXPECT_NEAR(std::fabs(factor) * log_ratio_error(one_inefficiency(r), locked, frames), c.combined,
+                    1e-9 * c.combined);
 
         replica_test test = test_replicas(r);
         ASSERT_TRUE(test.defined);
