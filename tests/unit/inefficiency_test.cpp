@@ -225,6 +225,64 @@ TEST(inefficiency, ranges_estimated_at_once_get_the_estimate_of_each_alone)
     unsetenv("IONLOCK_THREADS");
 }
 
+// The starts of a detection, floor(k·N/100) for k = 0 ... 50, each once.
+std::vector<int> candidate_starts(int frames)
+{
+    std::vector<int> starts;
+    for (int k = 0; k <= 50; ++k) {
+        int t0 = static_cast<int>(static_cast<long long>(k) * frames / 100);
+        if (starts.empty() || starts.back() != t0)
+            starts.push_back(t0);
+    }
+    return starts;
+}
+
+// The g of many starts from one pass over the lags are, bit for bit, the g of each start's
+// frames alone: on series that reach a stop inside and after the first steps of lags, whose
+// later starts hold one state only (no g), short enough that several starts share a word, and
+// long enough for the lags to be summed on threads.
+TEST(inefficiency, many_starts_at_once_give_the_g_of_each_alone)
+{
+    struct starts_case {
+        const char* name;
+        std::string series;
+    };
+    const starts_case cases[] = {
+        {"40 frames that start locked", "1111111111111110110001000100100011101100"},
+        {"37 frames: starts shared by several k", two_state(37, 3, 7)},
+        {"a single switch: the later starts hold one state", single_switch(3000, 2000, '1', '0')},
+        {"stays of 20 frames", two_state(5000, 20, 8)},
+        {"stays of 400 frames", two_state(19999, 400, 9)},
+        {"stays of 300 frames, summed on threads", two_state(50000, 300, 10)},
+        {"locked for 30000 frames, then stays of 50", single_switch(30000, 30000, '1', '0') + two_state(90000, 50, 11)},
+    };
+    for (const starts_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int frames = static_cast<int>(c.series.size());
+        std::vector<std::uint64_t> bits = packed(c.series);
+        std::vector<int> starts = candidate_starts(frames);
+        int count = static_cast<int>(starts.size());
+        std::vector<double> alone;
+        for (int s : starts) {
+            std::vector<std::uint64_t> own = packed(c.series.substr(static_cast<std::size_t>(s)));
+            alone.push_back(statistical_inefficiency(own.data(), frames - s));
+        }
+        for (const char* threads : {"1", "7"}) {
+            SCOPED_TRACE(std::string("threads ") + threads);
+            setenv("IONLOCK_THREADS", threads, 1);
+            std::vector<double> best(starts.size()), baseline(starts.size());
+            inefficiencies_from(bits.data(), frames, starts.data(), count, best.data());
+            inefficiencies_from_baseline(bits.data(), frames, starts.data(), count, baseline.data());
+            for (int k = 0; k < count; ++k) {
+                SCOPED_TRACE("start " + std::to_string(starts[static_cast<std::size_t>(k)]));
+                EXPECT_EQ(bits_of(best[static_cast<std::size_t>(k)]), bits_of(alone[static_cast<std::size_t>(k)]));
+                EXPECT_EQ(bits_of(baseline[static_cast<std::size_t>(k)]), bits_of(alone[static_cast<std::size_t>(k)]));
+            }
+        }
+        unsetenv("IONLOCK_THREADS");
+    }
+}
+
 TEST(inefficiency, delta_method_error_of_ln_k)
 {
     EXPECT_NEAR(log_ratio_error(1.0, 1, 4), std::sqrt(4.0 / 3.0), 1e-15);
