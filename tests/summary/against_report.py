@@ -1,7 +1,8 @@
 """The JSON summary of -o against the report it sums up.
 
 For command lines that reach every part of the report (one trajectory and replicas, -e with an
-error, a caution and a refusal, -k, -from, infinite energies), the summary must be one JSON
+error, a caution and a refusal, -k, -from and -from auto, the warning of an unequilibrated start,
+infinite energies), the summary must be one JSON
 object that Python's json module and jq both take, ending in a newline, and every value in it
 must print, in the report's own format, as the report printed it: null where the report says
 inf, -inf, nan, -nan or -. Each replica must name its files as they were read and, with -k, hold
@@ -97,6 +98,36 @@ def replica_entries(name, args, s, summary, inputs, scratch):
                 failures.append("%s: replica %d's %s is %r, alone %r" % (name, n + 1, key, value, want))
 
 
+def starts_detected(name, args, s, first, each):
+    """With -from auto each series' start as the report prints it; with -e as well, and the
+    warning of an unequilibrated start as a boolean beside the energy and error it prints."""
+    detected = [i.get("first_frame_detected") for i in s["inputs"]]
+    if first != "auto" and "-e" not in args:
+        if any(d is not None for d in detected):
+            failures.append("%s: detected starts %r without -e or -from auto" % (name, detected))
+        return
+    if any(d is None for d in detected):
+        failures.append("%s: an input without its detected start: %r" % (name, detected))
+    lines = each(r"^Start detected(?: in replica \d+)?: frame (\d+) of \d+ \(")
+    if first == "auto" and lines != ["%i" % d for d in detected]:
+        failures.append("%s: the report detects %r, the summary %r" % (name, lines, detected))
+    if "-e" not in args:
+        return
+    e = s["error"]
+    warning = each(r"^The starts? looks? unequilibrated: (?:from frame \d+ on|with each replica from its detected "
+                   r"start), (\S+) \+- (\S+) ccal/mol; try -from auto$")
+    if first == "auto":
+        if warning or "start_unequilibrated" in e:
+            failures.append("%s: a warning of the start with -from auto" % name)
+        return
+    if e.get("start_unequilibrated") != bool(warning):
+        failures.append("%s: warned %r, the summary's start_unequilibrated %r" % (name, warning,
+                                                                                e.get("start_unequilibrated")))
+    if warning:
+        same(name + " energy from the detected start", warning[0][0], "%.2f", e["detected_start_energy_kcal_per_mol"])
+        same(name + " its error", warning[0][1], "%.2f", e["detected_start_energy_error_kcal_per_mol"])
+
+
 def check(name, args, scratch):
     summary = os.path.join(scratch, "summary.json")
     if os.path.exists(summary):
@@ -134,7 +165,12 @@ def check(name, args, scratch):
     same(name + " frames per resample", one(r"^  Number of points in simulation += +(\S+)$"), "%i",
          s["frames_per_resample"])
     first = one(r"^  First frame += +(\S+)$")
-    same(name + " first frame", first or "0", "%i", s["first_frame"])
+    if first == "auto":
+        if s["first_frame"] != "auto":
+            failures.append("%s: the report's first frame is auto, the summary's %r" % (name, s["first_frame"]))
+    else:
+        same(name + " first frame", first or "0", "%i", s["first_frame"])
+    starts_detected(name, args, s, first, each)
     locked, frames = one(r"^Ionic lock exists: +(\d+) from +(\d+) ns$")
     same(name + " locked frames", locked, "%i", s["trajectory"]["locked_frames"])
     same(name + " frames", frames, "%i", s["trajectory"]["frames"])
@@ -274,6 +310,15 @@ cases = [
     ("an infinite time step", ["-cc", "far_cc.xvg", "-no", "far_no.xvg", "-k", "-s", "2", "-p", "4"]),
     ("a name with quotes, a backslash and a byte that is no UTF-8",
      ["-cc", "four.cc", "-no", 'a "quoted" \\ name \xff.no', "-s", "2"]),
+    ("-from auto with -e and -k", ["-cc", "start_locked.cc", "-no", "start_locked.no", "-from", "auto", "-e", "-k",
+                                   "-s", "2", "-p", "4"]),
+    ("-from auto, replicas", ["-rep", "start_locked.cc", "start_locked.no", "-rep", "examples/cc.dat",
+                              "examples/no.dat", "-from", "auto", "-s", "2"]),
+    ("a start that looks unequilibrated", ["-cc", "start_locked.cc", "-no", "start_locked.no", "-e", "-s", "2"]),
+    ("replicas whose starts look unequilibrated", ["-rep", "start_locked.cc", "start_locked.no", "-rep",
+                                                   "from_zero_best.cc", "from_zero_best.no", "-e", "-s", "2"]),
+    ("replicas whose starts look fine", ["-rep", "start_settled.cc", "start_settled.no", "-rep",
+                                         "from_zero_best.cc", "from_zero_best.no", "-e", "-s", "2"]),
     # jq takes a raw control byte in a string, Python's json does not: only \u001f is JSON
     ("a name with control bytes", ["-cc", "four.cc", "-no", "unit\x1fseparated\tname.no", "-s", "2"]),
 ]
