@@ -680,11 +680,11 @@ void inefficiencies_from(const std::uint64_t* bits, int frames, const int* start
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     // One start is one g, whose words the kernels above take a vector at a time.
-    if (count > 1 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq")) {
+    if (count > 1 && chosen_kernels() == kernel_set::avx512) {
         inefficiencies_with(lags_avx512_starts, bits, frames, starts, count, g);
         return;
     }
-    if (count > 1 && __builtin_cpu_supports("avx2")) {
+    if (count > 1 && chosen_kernels() == kernel_set::avx2) {
         inefficiencies_with(lags_avx2_starts, bits, frames, starts, count, g);
         return;
     }

@@ -2,13 +2,11 @@
 #include "start_detection.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "inefficiency.h"
 #include "lock_flags.h"
-#include "thread_count.h"
 #include "worker_threads.h"
 
 namespace {
@@ -54,25 +52,6 @@ detected_start detect_start(const std::uint64_t* bits, frame_range range)
     return d;
 }
 
-namespace {
-
-struct start_work {
-    const std::uint64_t* bits;
-    const frame_range* ranges;
-    int count;
-    detected_start* out;
-    std::atomic<int> next;
-};
-start_work work;
-
-void detect_some(int)
-{
-    for (int k = work.next.fetch_add(1); k < work.count; k = work.next.fetch_add(1))
-        work.out[k] = detect_start(work.bits, work.ranges[k]);
-}
-
-}  // namespace
-
 void detect_starts(const std::uint64_t* bits, const frame_range* ranges, int count, detected_start* out)
 {
     long long frames = 0;
@@ -83,16 +62,16 @@ void detect_starts(const std::uint64_t* bits, const frame_range* ranges, int cou
     }
     // A long range's lags are taken by all the threads, one range after another; below
     // threaded_lag_frames in all, threads take longer to wake than the ranges to sum.
-    int parts = frames >= threaded_lag_frames && !long_range ? std::min({usable_threads(), count, most_workers}) : 1;
-    if (parts <= 1) {
+    if (frames < threaded_lag_frames || long_range) {
         for (int k = 0; k < count; ++k)
             out[k] = detect_start(bits, ranges[k]);
         return;
     }
-    work.bits = bits;
-    work.ranges = ranges;
-    work.count = count;
-    work.out = out;
-    work.next.store(0);
-    on_workers(parts, detect_some);
+    parallel_for(
+        count, 1,
+        [&](long long begin, long long end) {
+            for (long long k = begin; k < end; ++k)
+                out[k] = detect_start(bits, ranges[k]);
+        },
+        {4, most_workers});
 }

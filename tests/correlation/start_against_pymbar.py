@@ -10,9 +10,9 @@ On generated lock series (one trajectory, and sets of replicas):
 - the chi-square line (and its alarm) is the one of one g for all, with scipy's chi2.sf;
 - the summary holds each series' detected start.
 
-The program has no -from auto yet: status 77 (skipped) while it refuses -from auto as no frame
-number (or takes it as one) and prints no start. Needs Debian's python3-pymbar, python3-numpy and python3-scipy:
-run with /usr/bin/python3.
+A program that refuses -from auto as no frame number (or takes it as one) and prints no start
+fails at once. Needs Debian's python3-pymbar, python3-numpy and python3-scipy (status 77 where
+they are missing): run with /usr/bin/python3.
 
 usage: start_against_pymbar.py IONLOCK
 """
@@ -260,8 +260,8 @@ hand_replicas = [
 
 with tempfile.TemporaryDirectory() as scratch:
     if not knows_from_auto(scratch):
-        print("this ionlock refuses -from auto or takes it as a frame number: it has no -from auto yet, skipped")
-        sys.exit(77)
+        print("FAIL: this ionlock refuses -from auto or takes it as a frame number")
+        sys.exit(1)
     for name, x, hand in hand_runs:
         check_one(name, x, scratch, hand)
     for name, replicas, hand in hand_replicas:
