@@ -2,6 +2,7 @@
 """Times what long series and replicas cost, side by side, and prints the ratios:
   E3  -e on a 10^6-frame two-state series, mean dwell 1000 frames / the same run without -e
   E4  -e on 10^6 frames, the first half locked (the most lags there are), seconds on one CPU
+  A2  -from auto on the 10^6 frames of E3 / -e on them
   L1  -rep of 8 replicas of 10^5 frames with -e / 8 times one such replica (linear: about 1)
   K1  -k on examples/ / the same run without -k
 The commands run in turn, one run of each per round, after a warm-up round; a ratio is taken
@@ -54,6 +55,7 @@ quiet = ["-s", "1", "-p", "1"]
 commands = {
     "e3_with": [ionlock, "-cc", million[0], "-no", million[1], "-e"] + quiet,
     "e3_without": [ionlock, "-cc", million[0], "-no", million[1]] + quiet,
+    "a2_auto": [ionlock, "-cc", million[0], "-no", million[1], "-from", "auto"] + quiet,
     "e4": ["taskset", "-c", str(min(os.sched_getaffinity(0))), ionlock, "-cc", half[0], "-no", half[1], "-e"] + quiet,
     "r1_eight": [ionlock, "-e"] + reps + quiet,
     "r1_one": [ionlock, "-e"] + reps[:3] + quiet,
@@ -76,6 +78,7 @@ def report(name, ratios, target, what):
 
 ratio = lambda a, b, k=1: [x / (k * y) for x, y in zip(times[a], times[b])]
 report("E3", ratio("e3_with", "e3_without"), "2", "-e on 10^6 frames, mean dwell 1000 / without -e")
+report("A2", ratio("a2_auto", "e3_with"), "3", "-from auto on 10^6 frames, mean dwell 1000 / -e")
 report("E4", times["e4"], "3 s", "-e on 10^6 frames, first half locked, one CPU, seconds")
 report("L1", ratio("r1_eight", "r1_one", 8), "about 1", "-e on 8 replicas of 10^5 frames / 8 x one")
 report("K1", ratio("k1_with", "k1_without"), "1.1", "-k on examples/ / without -k")

@@ -8,6 +8,8 @@
 #   T3  default run on 1000-frame series / (read floor + 75000 rand() calls - /bin/true)
 #   E1  default run with -e on examples/ / the same run without -e
 #   E2  -e on 50000 frames, the first half locked (g = N/3, the most lags) / the same without -e
+#   A1  -from auto on 10^6-frame series / the same run with -e (which detects the start too)
+#   A1' -from auto on 10^6-frame series / the same run with -e, on one thread
 #   W1  default run on 50000-frame series / cat of both files to /dev/null
 #   W2  default run on 10^6-frame series (about 12 MB of %.3f values) / cat of both files
 #   R1  default run on a 50000-frame .xvg pair (a time and a distance in nm a line) / the same on
@@ -72,6 +74,8 @@ short_cmds=(
     "$ionlock $huge"
     "cat $data/cc1m.dat $data/no1m.dat"
     "$ionlock -cc $data/table50k.xvg -no $data/table50k.xvg" "$ionlock -cc $data/pairs50k.dat -no $data/pairs50k.dat" "$ionlock -cc $data/ten.dat -no $data/ten.dat"
+    "$ionlock $huge -from auto" "$ionlock $huge -e"
+    "env IONLOCK_THREADS=1 $ionlock $huge -from auto" "env IONLOCK_THREADS=1 $ionlock $huge -e"
 )
 long_cmds=(
     "$ionlock $big -s 50000 -p 2000"
@@ -135,6 +139,7 @@ def times(tag, k):
  cat_big, ion_huge, cat_huge) = (times("short", k) for k in range(13))
 ion_long, rand_1e8, ion_long_one = (times("long", k) for k in range(3))
 table, table_plain, ten_frames = (times("short", k) for k in range(13, 16))
+auto_huge, e_huge, auto_huge_one, e_huge_one = (times("short", k) for k in range(16, 20))
 
 def report(name, ratios, target, what):
     print("%s = %.3f  (target <= %s; per-round ratios %.3f to %.3f, %d rounds) %s"
@@ -152,6 +157,8 @@ report("E2", [e / n for e, n in zip(e_half, no_e_half)], "5", "-e on 50000 frame
 cpus = int(sys.argv[6])
 report("T2'", [i / n for i, n in zip(ion_long_one, rand_1e8)], "0.25", "-s 50000 -p 2000, one thread")
 report('T2"', t2, "0.05 with 8 or more CPUs", "-s 50000 -p 2000, %d threads" % cpus)
+report("A1", [a / e for a, e in zip(auto_huge, e_huge)], "3", "-from auto / -e, 10^6 frames")
+report("A1'", [a / e for a, e in zip(auto_huge_one, e_huge_one)], "3", "-from auto / -e, 10^6 frames, one thread")
 report("W1", [i / c for i, c in zip(ion_big, cat_big)], "1.6", "default run, 50000 frames / cat of its files")
 report("W2", [i / c for i, c in zip(ion_huge, cat_huge)], "1.6", "default run, 10^6 frames / cat of its files")
 report("W2/W1", [((h - t) / 2e6) / ((b - t) / 1e5) for h, b, t in zip(ion_huge, ion_big, true)], "1.2",
