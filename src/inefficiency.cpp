@@ -328,10 +328,25 @@ template <class vec>
 
 typedef std::uint64_t eight_words __attribute__((vector_size(64)));
 
+// The lanes' counts of one step, for a policy that settles the lags of a start itself.
+struct lag_step {
+    const std::int64_t* all;    // P_t of the whole series, by lane
+    const std::int64_t* cut;    // the pairs that begin before the start, by lane
+    const std::int64_t* tails;  // the locked frames from N - t on, by lane
+    int base;                   // the lag of lane 0
+    int first, last;            // the lags to settle, first to last - 1
+};
+
 // Four lanes of AVX2: the bytes counted by a table of nibbles (Muła), summed into each lane by
 // vpsadbw every 31 words at most, before a byte can pass 255.
 struct avx2_lag_lanes {
     static constexpr int lanes = 4;
+    static constexpr bool settles = false;
+    static bool settle(const lag_step&, const std::uint64_t*, int, int, std::int64_t, std::int64_t, std::int64_t&,
+                       std::int64_t&, std::int64_t&, std::int64_t&)
+    {
+        return false;
+    }
     [[gnu::target("avx2"), gnu::always_inline]] static inline __m256i byte_counts(__m256i x)
     {
         const __m256i nibble = _mm256_set1_epi8(0x0f);
@@ -387,9 +402,55 @@ struct avx2_lag_lanes {
     }
 };
 
-// Eight lanes of AVX-512, with its popcount of each lane.
+// Eight lanes of AVX-512, with its popcount of each lane; the eight lags of a start are settled
+// in its lanes too (D_t of each, the first that stops, the sums of those before it).
+#define IONLOCK_AVX512_DQ IONLOCK_AVX512 ",avx512dq"
 struct avx512_lag_lanes {
     static constexpr int lanes = 8;
+    static constexpr bool settles = true;
+    [[gnu::target(IONLOCK_AVX512_DQ)]] static bool settle(const lag_step& step, const std::uint64_t* bits, int words,
+                                                          int start, std::int64_t n, std::int64_t locked,
+                                                          std::int64_t& before, std::int64_t& pair_sum,
+                                                          std::int64_t& count_sum, std::int64_t& frame_sum)
+    {
+        if (step.first >= step.last)
+            return false;
+        // Lane j takes x at start + base + j - 1 into S_t: the flags from there, eight of them.
+        long long at = static_cast<long long>(start) + step.base - 1;
+        std::uint64_t window;
+        if (at < 0) {
+            window = bits[0] << 1;
+        } else {
+            auto w = static_cast<int>(at / 64);
+            int r = static_cast<int>(at % 64);
+            window = bits[w] >> r;
+            if (r != 0 && w + 1 < words)
+                window |= bits[w + 1] << (64 - r);
+        }
+        const auto valid = static_cast<__mmask8>((0xffu << (step.first - step.base)) & (0xffu >> (step.base + 8 - step.last)));
+        const std::uint64_t added = window & valid;
+        const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m512i up_to_lane = _mm512_setr_epi64(1, 3, 7, 15, 31, 63, 127, 255);
+        __m512i s_t = _mm512_add_epi64(_mm512_set1_epi64(before),
+                                       _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(added)), up_to_lane)));
+        __m512i t = _mm512_add_epi64(_mm512_set1_epi64(step.base), lane);
+        __m512i pairs = _mm512_sub_epi64(_mm512_loadu_si512(step.all), _mm512_loadu_si512(step.cut));
+        __m512i counts = _mm512_sub_epi64(_mm512_sub_epi64(_mm512_set1_epi64(2 * locked), _mm512_loadu_si512(step.tails)), s_t);
+        __m512i frames_left = _mm512_sub_epi64(_mm512_set1_epi64(n), t);
+        __m512i d = _mm512_add_epi64(_mm512_sub_epi64(_mm512_mullo_epi64(_mm512_set1_epi64(n * n), pairs),
+                                                      _mm512_mullo_epi64(_mm512_set1_epi64(n * locked), counts)),
+                                     _mm512_mullo_epi64(_mm512_set1_epi64(locked * locked), frames_left));
+        __mmask8 stops = valid & _mm512_cmpgt_epi64_mask(t, _mm512_set1_epi64(3))
+                         & _mm512_cmple_epi64_mask(d, _mm512_setzero_si512());
+        __mmask8 summed = valid;
+        if (stops != 0)
+            summed = valid & static_cast<__mmask8>((1u << std::countr_zero(static_cast<unsigned>(stops))) - 1);
+        pair_sum += _mm512_mask_reduce_add_epi64(summed, pairs);
+        count_sum += _mm512_mask_reduce_add_epi64(summed, counts);
+        frame_sum += _mm512_mask_reduce_add_epi64(summed, frames_left);
+        before += std::popcount(added);
+        return stops != 0;
+    }
     [[gnu::target(IONLOCK_AVX512), gnu::always_inline]] static inline __m512i pairs(const std::uint64_t* bits,
                                                                                     int words, int w, int q,
                                                                                     const eight_words& right,
@@ -476,6 +537,10 @@ template <class policy>
             // integers of 64 bits a lag, and one 128-bit sum a step.
             std::int64_t pair_sum = 0, count_sum = 0, frame_sum = 0;
             bool stopped = false;
+            if constexpr (policy::settles)
+                stopped = policy::settle({all, cut[k], tails, base, first, last}, bits, words, start, n, locked,
+                                         before[c], pair_sum, count_sum, frame_sum);
+            else
             for (int t = first; t < last; ++t) {
                 const int j = t - base;
                 before[c] += frame_locked(bits, static_cast<std::uint32_t>(start + t - 1));
@@ -511,7 +576,7 @@ template <class policy>
     lags_in_lag_lanes<avx2_lag_lanes>(set, open, from, to, sums);
 }
 
-[[gnu::target(IONLOCK_AVX512)]] void lags_avx512_starts(const start_set& set, const bool* open, int from, int to,
+[[gnu::target(IONLOCK_AVX512_DQ)]] void lags_avx512_starts(const start_set& set, const bool* open, int from, int to,
                                                         start_sum* sums)
 {
     lags_in_lag_lanes<avx512_lag_lanes>(set, open, from, to, sums);
@@ -680,7 +745,7 @@ void inefficiencies_from(const std::uint64_t* bits, int frames, const int* start
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     // One start is one g, whose words the kernels above take a vector at a time.
-    if (count > 1 && chosen_kernels() == kernel_set::avx512) {
+    if (count > 1 && chosen_kernels() == kernel_set::avx512 && __builtin_cpu_supports("avx512dq")) {
         inefficiencies_with(lags_avx512_starts, bits, frames, starts, count, g);
         return;
     }
