@@ -121,8 +121,10 @@ def series_of(cell, rng):
 
 def write(directory, k, x):
     cc, no = os.path.join(directory, "r%d.cc" % k), os.path.join(directory, "r%d.no" % k)
+    # A C-C distance of its own for each replica, all well within the reference: two replicas
+    # that never lock would otherwise be copies of one another, which -rep refuses.
     with open(cc, "wb") as out:
-        out.write(b"5.000\n" * len(x))
+        out.write(b"5.%03d\n" % k * len(x))
     with open(no, "wb") as out:
         out.write(b"".join(np.where(x == 1, b"2.500\n", b"4.500\n").tolist()))
     return cc, no
