@@ -2,10 +2,10 @@
 #include "inefficiency.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // g++ 12 takes the undefined vectors of its own AVX-512 shifts for uninitialized values.
@@ -19,7 +19,6 @@
 #include "lag_sums.h"
 #include "lock_flags.h"
 #include "run_state.h"
-#include "thread_count.h"
 #include "worker_threads.h"
 
 namespace {
@@ -296,61 +295,51 @@ void lags_baseline(const start_set& set, const bool* open, int from, int to, sta
 // each 6250 frames: a lag of 10^6 frames takes some microseconds, and the sum may run over
 // thousands of them.
 constexpr int frames_a_lag_thread = 6250;
-// The blocks of a round: the threads take them one at a time, and a round ends the sum of a
-// start where a block of it stops; a block beyond the stop is work thrown away, a round at most.
-constexpr int most_round_blocks = 2 * most_workers;
+// Blocks a round for each thread: the threads take them one at a time, and a round ends the sum
+// of a start where a block of it stops; a block beyond the stop is work thrown away, a round at
+// most.
+constexpr int round_blocks_per_thread = 2;
 
-struct lag_rounds {
-    lags_function lags;
-    const start_set* set;
-    bool open[most_starts];  // the starts whose sum goes on into this round
-    int block_lags;          // lags a block
-    int first_lag;           // of the round's first block
-    int blocks;              // of the round
-    std::atomic<int> next;
-    start_sum found[most_round_blocks][most_starts];
-};
-lag_rounds round_work;
-std::atomic<bool> rounds_in_use;
-
-void take_lag_blocks(int)
-{
-    lag_rounds& r = round_work;
-    for (int b = r.next.fetch_add(1); b < r.blocks; b = r.next.fetch_add(1)) {
-        int from = r.first_lag + b * r.block_lags;
-        for (int c = 0; c < r.set->count; ++c)
-            r.found[b][c] = start_sum{0, false};
-        r.lags(*r.set, r.open, from, std::min(from + r.block_lags, r.set->frames - 1), r.found[b]);
-    }
-}
-
-// Σ D_t of each open start, in rounds of blocks on the kept threads.
+// Σ D_t of each open start, in rounds of blocks on `threads` threads, each round a parallel_for
+// whose part k is block k of the round.
 void lag_sums_in_rounds(lags_function lags, const start_set& set, const bool* open, int threads, start_sum* sums)
 {
-    lag_rounds& r = round_work;
-    r.lags = lags;
-    r.set = &set;
-    r.block_lags = std::max(8, (1 << 24) / set.frames);
+    const int block_lags = std::max(8, (1 << 24) / set.frames);
+    // The sums of each block of a round, by start: on the heap, being up to 128 blocks of 64.
+    std::vector<start_sum> found(static_cast<std::size_t>(round_blocks_per_thread * most_workers * most_starts));
+    bool going[most_starts];
     int opened = 0;
     for (int c = 0; c < set.count; ++c)
-        opened += (r.open[c] = open[c]);
+        opened += (going[c] = open[c]);
     for (int lag = 1; lag < set.frames - 1 && opened > 0;) {
-        r.first_lag = lag;
-        long long left = (static_cast<long long>(set.frames - 1 - lag) + r.block_lags - 1) / r.block_lags;
-        r.blocks = static_cast<int>(std::min<long long>(left, std::min(2 * threads, most_round_blocks)));
-        r.next.store(0, std::memory_order_relaxed);
-        on_workers(threads, take_lag_blocks);
+        long long left = (static_cast<long long>(set.frames - 1 - lag) + block_lags - 1) / block_lags;
+        int blocks = static_cast<int>(std::min<long long>(left, round_blocks_per_thread * threads));
+        // A block is summed by the part its first lag falls in: a block a part, as the parts
+        // are as many as the blocks and at least a block long.
+        parallel_for(
+            static_cast<long long>(blocks) * block_lags, block_lags,
+            [&](long long begin, long long end) {
+                for (long long b = (begin + block_lags - 1) / block_lags; b * block_lags < end; ++b) {
+                    start_sum* out = &found[static_cast<std::size_t>(b) * most_starts];
+                    for (int c = 0; c < set.count; ++c)
+                        out[c] = start_sum{0, false};
+                    int from = lag + static_cast<int>(b * block_lags);
+                    lags(set, going, from, std::min(from + block_lags, set.frames - 1), out);
+                }
+            },
+            {round_blocks_per_thread, threads});
         for (int c = 0; c < set.count; ++c) {
-            for (int b = 0; b < r.blocks && r.open[c]; ++b) {
-                sums[c].sum += r.found[b][c].sum;
-                if (r.found[b][c].stopped) {
+            for (int b = 0; b < blocks && going[c]; ++b) {
+                const start_sum& f = found[static_cast<std::size_t>(b) * most_starts + static_cast<std::size_t>(c)];
+                sums[c].sum += f.sum;
+                if (f.stopped) {
                     sums[c].stopped = true;
-                    r.open[c] = false;
+                    going[c] = false;
                     --opened;
                 }
             }
         }
-        lag += r.blocks * r.block_lags;
+        lag += blocks * block_lags;
     }
 }
 
@@ -358,16 +347,12 @@ void lag_sums_in_rounds(lags_function lags, const start_set& set, const bool* op
 void lag_sums(lags_function lags, const start_set& set, const bool* open, start_sum* sums)
 {
     int frames = set.frames;
-    int threads = std::min({usable_threads(), most_workers, std::max(2, frames / frames_a_lag_thread)});
-    // The rounds are one record: a sum beside another, from another thread, takes one pass.
-    bool idle = false;
-    if (frames < threaded_lag_frames || threads < 2 ||
-        !rounds_in_use.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
+    int threads = frames < threaded_lag_frames ? 1 : threads_for(frames, frames_a_lag_thread);
+    if (threads < 2) {
         lags(set, open, 1, frames - 1, sums);
         return;
     }
     lag_sums_in_rounds(lags, set, open, threads, sums);
-    rounds_in_use.store(false, std::memory_order_release);
 }
 
 void inefficiencies_with(lags_function lags, const std::uint64_t* bits, int frames, const int* starts, int count,
