@@ -305,8 +305,9 @@ constexpr int round_blocks_per_thread = 2;
 void lag_sums_in_rounds(lags_function lags, const start_set& set, const bool* open, int threads, start_sum* sums)
 {
     const int block_lags = std::max(8, (1 << 24) / set.frames);
-    // The sums of each block of a round, by start: on the heap, being up to 128 blocks of 64.
-    std::vector<start_sum> found(static_cast<std::size_t>(round_blocks_per_thread * most_workers * most_starts));
+    // The sums of each block of a round, by start.
+    const auto stride = static_cast<std::size_t>(set.count);
+    std::vector<start_sum> found(static_cast<std::size_t>(round_blocks_per_thread * threads) * stride);
     bool going[most_starts];
     int opened = 0;
     for (int c = 0; c < set.count; ++c)
@@ -320,7 +321,7 @@ void lag_sums_in_rounds(lags_function lags, const start_set& set, const bool* op
             static_cast<long long>(blocks) * block_lags, block_lags,
             [&](long long begin, long long end) {
                 for (long long b = (begin + block_lags - 1) / block_lags; b * block_lags < end; ++b) {
-                    start_sum* out = &found[static_cast<std::size_t>(b) * most_starts];
+                    start_sum* out = &found[static_cast<std::size_t>(b) * stride];
                     for (int c = 0; c < set.count; ++c)
                         out[c] = start_sum{0, false};
                     int from = lag + static_cast<int>(b * block_lags);
@@ -330,7 +331,7 @@ void lag_sums_in_rounds(lags_function lags, const start_set& set, const bool* op
             {round_blocks_per_thread, threads});
         for (int c = 0; c < set.count; ++c) {
             for (int b = 0; b < blocks && going[c]; ++b) {
-                const start_sum& f = found[static_cast<std::size_t>(b) * most_starts + static_cast<std::size_t>(c)];
+                const start_sum& f = found[static_cast<std::size_t>(b) * stride + static_cast<std::size_t>(c)];
                 sums[c].sum += f.sum;
                 if (f.stopped) {
                     sums[c].stopped = true;
