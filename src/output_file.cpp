@@ -139,7 +139,7 @@ void watch_one(int signal_number, signal_watch& watch)
     struct sigaction action {};
     action.sa_handler = remove_temp_and_end;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     if (sigaction(signal_number, &action, nullptr) == 0)
         sigaddset(&watch.watched, signal_number);
 }
