@@ -26,12 +26,12 @@ constexpr long long block = part_block;
 
 
 // Counts the tokens that start in the range, reading it a piece at a time.
-void read_range(text_part& r)
+void read_range(const file_split& split, text_part& r, char* buffer)
 {
     r.good = false;
-    char* piece = part_buffer() + most_carried;
+    char* piece = buffer + most_carried;
     char before = ' ';
-    if (r.begin > 0 && !read_bytes(&before, r.begin - 1, 1))
+    if (r.begin > 0 && !read_bytes(split, &before, r.begin - 1, 1))
         return;
     // Eight bytes at a time, every byte up to ' ' taken for white space: a control byte is in
     // no number, so a file that holds one fails its parse below and goes to the reader of chunks.
@@ -43,7 +43,7 @@ void read_range(text_part& r)
     // A piece is whole blocks, and so is the range up to its end: the blocks are the file's.
     for (long long at = r.begin; at < r.end; at += static_cast<long long>(piece_size)) {
         auto length = static_cast<std::size_t>(std::min(r.end - at, static_cast<long long>(piece_size)));
-        if (!read_bytes(piece, at, length))
+        if (!read_bytes(split, piece, at, length))
             return;
         for (std::size_t b = 0; b < length; b += static_cast<std::size_t>(block)) {
             std::size_t block_end = std::min(b + static_cast<std::size_t>(block), length);
@@ -99,12 +99,12 @@ void read_range(text_part& r)
 
 // The first byte at or after `at` that is white space, or the file's end; -1 on a read error
 // or where none is within most_carried bytes, a token no range takes.
-long long next_space(char* into, long long at, long long limit)
+long long next_space(const file_split& split, char* into, long long at, long long limit)
 {
     long long most = std::min(limit, at + static_cast<long long>(most_carried));
     while (at < most) {
         auto n = static_cast<std::size_t>(std::min(most - at, static_cast<long long>(4096)));
-        if (!read_bytes(into, at, n))
+        if (!read_bytes(split, into, at, n))
             return -1;
         for (std::size_t i = 0; i < n; ++i)
             if (is_space(into[i]))
@@ -114,27 +114,27 @@ long long next_space(char* into, long long at, long long limit)
     return at == limit ? limit : -1;
 }
 
-// Parses the tokens that start in the range of a file of file_size bytes into the sink, the last
-// one read to its end in the next range.
-void parse_range(text_part& r, long long file_size, frame_sink& sink)
+// Parses the tokens that start in the range into the sink, the last one read to its end in the
+// next range.
+void parse_range(const file_split& split, text_part& r, char* buffer, frame_sink& sink)
 {
     r.good = false;
-    char* buffer = part_buffer();
     long long begin = r.begin;
     long long end = r.end;
+    long long file_size = split.size;
     char edge = ' ';
-    if (begin > 0 && !read_bytes(&edge, begin - 1, 1))
+    if (begin > 0 && !read_bytes(split, &edge, begin - 1, 1))
         return;
-    if (!is_space(edge) && (begin = next_space(buffer, begin, end)) < 0)
+    if (!is_space(edge) && (begin = next_space(split, buffer, begin, end)) < 0)
         return;
-    if (end < file_size && !read_bytes(&edge, end - 1, 1))
+    if (end < file_size && !read_bytes(split, &edge, end - 1, 1))
         return;
-    if (end < file_size && !is_space(edge) && (end = next_space(buffer, end, file_size)) < 0)
+    if (end < file_size && !is_space(edge) && (end = next_space(split, buffer, end, file_size)) < 0)
         return;
     series_parse parse;
     parse.sink = &sink;
     parse.first = r.first;
-    bool read = parse_in_pieces(begin, end, [&](const char* data, std::size_t len, bool at_end) {
+    bool read = parse_in_pieces(split, buffer, begin, end, [&](const char* data, std::size_t len, bool at_end) {
         return parse_series(parse, data, len, at_end);
     });
     r.good = read && parse.bad_line == 0 && !parse.too_many && !parse.table_full && parse.count == r.starts;
@@ -150,15 +150,16 @@ int read_plain_in_parts(int fd, long long size, frame_sink& sink, int first, int
     long long most = std::min<long long>(max_series_values, size / 2 + 1);
     if (!sink.reserve(static_cast<int>(std::min<long long>(first + most, max_frames))))
         return -1;
-    text_part* parts = nullptr;
-    int count = split_in_parts(fd, size, threads, parts);
+    file_split split;
+    int count = split_in_parts(split, fd, size, threads);
     if (count == 0)
         return -1;
+    text_part* parts = split.parts;
     // A table of columns, its first line a comment or a directive, is no plain series.
-    char* bytes = part_buffer();
+    char* bytes = split.buffer();
     for (long long at = 0; at < size;) {
         auto n = static_cast<std::size_t>(std::min(size - at, static_cast<long long>(4096)));
-        if (!read_bytes(bytes, at, n))
+        if (!read_bytes(split, bytes, at, n))
             return -1;
         const char* c = std::find_if_not(bytes, bytes + n, is_space);
         if (c != bytes + n) {
@@ -168,8 +169,8 @@ int read_plain_in_parts(int fd, long long size, frame_sink& sink, int first, int
         }
         at += static_cast<long long>(n);
     }
-    on_every_part(read_range);
-    if (!ends_at_size())
+    on_every_part(split, [&](text_part& part, char* buffer) { read_range(split, part, buffer); });
+    if (!ends_at_size(split))
         return -1;
     long long values = 0;
     for (int k = 0; k < count; ++k) {
@@ -184,7 +185,7 @@ int read_plain_in_parts(int fd, long long size, frame_sink& sink, int first, int
     if (!sink.reserve(first + static_cast<int>(values)))
         return -1;
     sink.prepare(first, first + static_cast<int>(values), count);
-    on_every_part([&](text_part& part) { parse_range(part, size, sink); });
+    on_every_part(split, [&](text_part& part, char* buffer) { parse_range(split, part, buffer, sink); });
     for (int k = 0; k < count; ++k)
         if (!parts[k].good)
             return -1;

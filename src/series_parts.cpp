@@ -36,13 +36,6 @@ constexpr int most_ranges = most_parts;
 constexpr long long block = part_block;
 static_assert(piece_size % block == 0, "a piece is whole blocks");
 
-text_part parts[most_ranges];
-int part_count;
-int thread_count;  // the threads that take the parts, each with a buffer of its own
-// The buffer of the thread that runs this: the calling thread's is the first.
-thread_local int buffer_slot;
-int file;
-long long file_size;
 // A buffer for each thread: room for what one piece leaves over, the piece, and the byte after it.
 // What is left over is moved to just before the piece, so that a short token costs one page.
 constexpr std::size_t buffer_size = most_carried + piece_size + 4096;
@@ -52,14 +45,10 @@ constexpr std::size_t buffer_size = most_carried + piece_size + 4096;
 // packed one after another, and where that too is refused, fewer.
 constexpr std::size_t buffer_stride = std::size_t{2} << 20;
 static_assert(buffer_size <= buffer_stride, "a buffer fits in its stride");
-std::size_t stride = buffer_stride;  // of the buffers as mapped
-char* buffers;           // the first buffer, on a stride's boundary
-void* buffers_mapping;   // the mapping they are in, a stride longer
-std::size_t buffers_bytes;
 
-// Maps a buffer for each of `takers` threads, or for fewer where the address space for them
-// can't be had: false where not even two fit.
-bool map_buffers(int& takers)
+// Maps a buffer for each of `takers` threads into the split, or for fewer where the address
+// space for them can't be had: false where not even two fit.
+bool map_buffers(file_split& split, int& takers)
 {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t packed = (buffer_size + page - 1) / page * page;
@@ -79,20 +68,38 @@ bool map_buffers(int& takers)
             auto start = reinterpret_cast<std::uintptr_t>(made);
             if (each == buffer_stride)
                 start = (start + buffer_stride - 1) & ~(buffer_stride - 1);
-            buffers = reinterpret_cast<char*>(start);
-            buffers_mapping = made;
-            buffers_bytes = bytes;
-            stride = each;
+            split.buffers = reinterpret_cast<char*>(start);
+            split.buffers_mapping = made;
+            split.buffers_bytes = bytes;
+            split.stride = each;
             return true;
         }
     }
     return false;
 }
 
-// Cuts the file into its parts on threads and makes a buffer for each; returns their count, or
-// 0 where the file isn't read so.
-int split(int fd, long long size, int threads)
+void give_back_buffers(file_split& split)
 {
+    if (split.buffers_mapping != nullptr)
+        munmap(split.buffers_mapping, split.buffers_bytes);
+    split.buffers = nullptr;
+    split.buffers_mapping = nullptr;
+    split.buffers_bytes = 0;
+    split.stride = 0;
+}
+
+}  // namespace
+
+file_split::~file_split()
+{
+    give_back_buffers(*this);
+}
+
+int split_in_parts(file_split& split, int fd, long long size, int threads)
+{
+    give_back_buffers(split);
+    split.part_count = 0;
+    split.thread_count = 0;
     if (size < threaded_size || size > most_threaded_size)
         return 0;
     if (threads == 0)
@@ -100,41 +107,24 @@ int split(int fd, long long size, int threads)
     long long ranges = static_cast<long long>(threads) * ranges_per_thread;
     int count = static_cast<int>(std::min<long long>({ranges, most_ranges, size / least_range}));
     int takers = std::min({threads, count, most_workers});
-    if (takers < 2)
+    if (takers < 2 || !map_buffers(split, takers))
         return 0;
-    release_buffers();
-    if (!map_buffers(takers))
-        return 0;
-    file = fd;
-    file_size = size;
-    part_count = count;
-    thread_count = takers;
+    split.file = fd;
+    split.size = size;
+    split.part_count = count;
+    split.thread_count = takers;
     for (int k = 0; k < count; ++k) {
-        parts[k] = text_part{};
-        parts[k].begin = k == 0 ? 0 : size * k / count / block * block;
-        parts[k].end = k + 1 == count ? size : size * (k + 1) / count / block * block;
+        split.parts[k] = text_part{};
+        split.parts[k].begin = k == 0 ? 0 : size * k / count / block * block;
+        split.parts[k].end = k + 1 == count ? size : size * (k + 1) / count / block * block;
     }
     return count;
 }
 
-}  // namespace
-
-int split_in_parts(int fd, long long size, int threads, text_part*& split_parts)
-{
-    int count = split(fd, size, threads);
-    split_parts = parts;
-    return count;
-}
-
-char* part_buffer()
-{
-    return buffers + stride * static_cast<std::size_t>(buffer_slot);
-}
-
-bool read_bytes(char* into, long long at, std::size_t count)
+bool read_bytes(const file_split& split, char* into, long long at, std::size_t count)
 {
     while (count != 0) {
-        ssize_t n = pread(file, into, count, at);
+        ssize_t n = pread(split.file, into, count, at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -146,14 +136,14 @@ bool read_bytes(char* into, long long at, std::size_t count)
     return true;
 }
 
-bool parse_in_pieces(long long begin, long long end,
+bool parse_in_pieces(const file_split& split, char* buffer, long long begin, long long end,
                      const std::function<std::size_t(const char*, std::size_t, bool)>& parse)
 {
-    char* piece = part_buffer() + most_carried;
+    char* piece = buffer + most_carried;
     std::size_t kept = 0;
     for (long long at = begin;;) {
         auto n = static_cast<std::size_t>(std::min(end - at, static_cast<long long>(piece_size)));
-        if (!read_bytes(piece, at, n))
+        if (!read_bytes(split, piece, at, n))
             return false;
         at += static_cast<long long>(n);
         char* data = piece - kept;
@@ -170,34 +160,25 @@ bool parse_in_pieces(long long begin, long long end,
     }
 }
 
-bool ends_at_size()
+bool ends_at_size(const file_split& split)
 {
     char more;
-    return pread(file, &more, 1, file_size) == 0;
+    return pread(split.file, &more, 1, split.size) == 0;
 }
 
-void release_buffers()
+void run_on_every_part(file_split& split, void* context, void (*call)(void* context, text_part& part, char* buffer))
 {
-    if (buffers_mapping != nullptr)
-        munmap(buffers_mapping, buffers_bytes);
-    buffers = nullptr;
-    buffers_mapping = nullptr;
-    buffers_bytes = 0;
-}
-
-void run_on_every_part(void* context, void (*call)(void* context, text_part& part))
-{
-    // A part at a time to each thread, which reads it through the buffer of its slot.
+    // A part at a time to each thread, which reads it through the buffer of its slot: no two
+    // parts that run at once have the same slot, and no slot is past the buffers made.
     parallel_options one_at_a_time;
     one_at_a_time.parts_per_thread = most_parts;
-    one_at_a_time.most_threads = thread_count;
+    one_at_a_time.most_threads = split.thread_count;
     parallel_for(
-        part_count, 1,
+        split.part_count, 1,
         [&](long long begin, long long end, int thread) {
-            buffer_slot = thread;
+            char* buffer = split.buffer(thread);
             for (long long k = begin; k < end; ++k)
-                call(context, parts[k]);
-            buffer_slot = 0;
+                call(context, split.parts[k], buffer);
         },
         one_at_a_time);
 }

@@ -14,7 +14,6 @@
 #include "plain_parts.h"
 #include "run_state.h"
 #include "series_chunks.h"
-#include "series_parts.h"
 #include "series_report.h"
 #include "table_parts.h"
 
@@ -58,7 +57,6 @@ int read_series_file(const char* file_name, frame_sink& sink, int first, series_
             frames = read_plain_in_parts(fd, info.st_size, sink, first);
             read.frames = frames;
         }
-        release_buffers();
         if (frames > 0) {
             close(fd);
             if (facts != nullptr)

@@ -27,11 +27,9 @@ constexpr long long longest_line = 32LL << 10;
 
 // A table cut into parts, as its reading goes through the phases on threads.
 struct table_split {
-    text_part* parts = nullptr;
-    int part_count = 0;
+    file_split cut;                          // the file, its parts, and the threads' buffers
     long long block_begin[most_parts] = {};  // where each part's blocks begin, which its neighbour reads
     long long lead = 0;                      // the end of the second data line, where the parts begin
-    long long file_size = 0;
     table_parse start;                       // the header and the first two frames
     table_parse parsed[most_parts];
     bool keep_times = false;                 // the times are off their line: each part keeps every one
@@ -40,30 +38,31 @@ struct table_split {
 // Where the line that goes on at `at` ends: the byte after its newline, or the file's end; -1 on
 // a read error, or where the line is longer than longest_line, which fails the part that holds
 // it.
-long long line_end_after(const table_split& split, char* into, long long at)
+long long line_end_after(const file_split& cut, char* into, long long at)
 {
-    long long most = std::min(split.file_size, at + longest_line + 1);
+    long long most = std::min(cut.size, at + longest_line + 1);
     while (at < most) {
         auto n = static_cast<std::size_t>(std::min(most - at, static_cast<long long>(4096)));
-        if (!read_bytes(into, at, n))
+        if (!read_bytes(cut, into, at, n))
             return -1;
         if (const void* newline = std::memchr(into, '\n', n); newline != nullptr)
             return at + (static_cast<const char*>(newline) - into) + 1;
         at += static_cast<long long>(n);
     }
-    return at == split.file_size ? split.file_size : -1;
+    return at == cut.size ? cut.size : -1;
 }
 
 // Counts the data lines of the part: those that begin with something other than a # or an @
 // line. An & line, which ends a data set, and a line too long fail it. The part begins at the
 // first line that begins in its blocks, and ends where the next part begins.
-void count_lines(const table_split& split, text_part& part)
+void count_lines(const table_split& split, text_part& part, char* buffer)
 {
     part.good = false;
-    auto k = static_cast<int>(&part - split.parts);
-    char* piece = part_buffer() + most_carried;
-    long long begin = k == 0 ? split.lead : line_end_after(split, piece, split.block_begin[k] - 1);
-    long long end = k + 1 == split.part_count ? split.file_size : line_end_after(split, piece, split.block_begin[k + 1] - 1);
+    const file_split& cut = split.cut;
+    auto k = static_cast<int>(&part - cut.parts);
+    char* piece = buffer + most_carried;
+    long long begin = k == 0 ? split.lead : line_end_after(cut, piece, split.block_begin[k] - 1);
+    long long end = k + 1 == cut.part_count ? cut.size : line_end_after(cut, piece, split.block_begin[k + 1] - 1);
     if (begin < 0 || end < begin)
         return;
     long long lines = 0;
@@ -71,7 +70,7 @@ void count_lines(const table_split& split, text_part& part)
     bool looked = false;  // whether the first byte of the line but blanks has been seen
     for (long long at = begin; at < end;) {
         auto n = static_cast<std::size_t>(std::min(end - at, static_cast<long long>(piece_size)));
-        if (!read_bytes(piece, at, n))
+        if (!read_bytes(cut, piece, at, n))
             return;
         const char* p = piece;
         const char* stop = piece + n;
@@ -106,15 +105,15 @@ void count_lines(const table_split& split, text_part& part)
     part.good = true;
 }
 
-void parse_part(table_split& split, text_part& part)
+void parse_part(table_split& split, text_part& part, char* buffer)
 {
-    auto k = static_cast<std::size_t>(&part - split.parts);
+    auto k = static_cast<std::size_t>(&part - split.cut.parts);
     table_parse& parse = split.parsed[k];
     parse = split.start;
     parse.times.part_first = k == 0 ? 0 : part.first;
     parse.count = part.first;
     parse.times.regular = !split.keep_times;
-    bool read = parse_in_pieces(part.begin, part.end, [&](const char* data, std::size_t len, bool at_end) {
+    bool read = parse_in_pieces(split.cut, buffer, part.begin, part.end, [&](const char* data, std::size_t len, bool at_end) {
         return parse_table(parse, data, len, at_end);
     });
     part.good = read && !parse.refused() && parse.count == part.first + part.starts;
@@ -127,13 +126,13 @@ bool only_irregular(const table_parse& parse)
 }
 
 // Parses the header and the first two frames, up to the end of the second data line, where the
-// split.parts begin, as the reader of chunks parses them: only where they end within its first chunk.
+// parts begin, as the reader of chunks parses them: only where they end within its first chunk.
 bool parse_lead(table_split& split, frame_sink& sink, int first)
 {
     static_assert(first_chunk < most_carried + piece_size, "the first chunk fits a part's buffer");
-    char* first_bytes = part_buffer();
-    auto first_bytes_size = static_cast<std::size_t>(std::min(split.file_size, first_chunk));
-    if (!read_bytes(first_bytes, 0, first_bytes_size))
+    char* first_bytes = split.cut.buffer();
+    auto first_bytes_size = static_cast<std::size_t>(std::min(split.cut.size, first_chunk));
+    if (!read_bytes(split.cut, first_bytes, 0, first_bytes_size))
         return false;
     first_bytes[first_bytes_size] = '\0';
     split.lead = 0;
@@ -162,31 +161,32 @@ bool parse_lead(table_split& split, frame_sink& sink, int first)
 // the file, or -1 where a part can't be counted.
 long long count_parts(table_split& split)
 {
-    for (int k = 0; k < split.part_count; ++k)
-        split.block_begin[k] = split.parts[k].begin;
-    on_every_part([&](text_part& part) { count_lines(split, part); });
-    if (!ends_at_size())
+    file_split& cut = split.cut;
+    for (int k = 0; k < cut.part_count; ++k)
+        split.block_begin[k] = cut.parts[k].begin;
+    on_every_part(cut, [&](text_part& part, char* buffer) { count_lines(split, part, buffer); });
+    if (!ends_at_size(cut))
         return -1;
     long long frames = split.start.count;
-    for (int k = 0; k < split.part_count; ++k) {
-        if (!split.parts[k].good)
+    for (int k = 0; k < cut.part_count; ++k) {
+        if (!cut.parts[k].good)
             return -1;
-        split.parts[k].first = static_cast<int>(std::min<long long>(frames, max_frames));
-        frames += split.parts[k].starts;
+        cut.parts[k].first = static_cast<int>(std::min<long long>(frames, max_frames));
+        frames += cut.parts[k].starts;
     }
     return frames;
 }
 
 // Parses every part; returns the first frame off the line of times, 0 where all are on it, or
-// -1 where a part stopped at anything else. Where one is off the line, the split.parts are split.parsed
-// again, each keeping every time it reads.
+// -1 where a part stopped at anything else. Where one is off the line, the parts are parsed again,
+// each keeping every time it reads.
 int parse_parts(table_split& split)
 {
     split.keep_times = false;
-    on_every_part([&](text_part& part) { parse_part(split, part); });
+    on_every_part(split.cut, [&](text_part& part, char* buffer) { parse_part(split, part, buffer); });
     int irregular = 0;
-    for (int k = 0; k < split.part_count; ++k) {
-        if (split.parts[k].good)
+    for (int k = 0; k < split.cut.part_count; ++k) {
+        if (split.cut.parts[k].good)
             continue;
         if (!only_irregular(split.parsed[k]))
             return -1;
@@ -195,9 +195,9 @@ int parse_parts(table_split& split)
     }
     if (irregular != 0) {
         split.keep_times = true;
-        on_every_part([&](text_part& part) { parse_part(split, part); });
-        for (int k = 0; k < split.part_count; ++k)
-            if (!split.parts[k].good)
+        on_every_part(split.cut, [&](text_part& part, char* buffer) { parse_part(split, part, buffer); });
+        for (int k = 0; k < split.cut.part_count; ++k)
+            if (!split.cut.parts[k].good)
                 return -1;
     }
     return irregular;
@@ -210,9 +210,9 @@ bool join_times(table_split& split)
     table_parse& whole = split.parsed[0];
     if (whole.per_line < 2)
         return true;
-    for (int k = 1; k < split.part_count; ++k) {
+    for (int k = 1; k < split.cut.part_count; ++k) {
         const table_parse& part = split.parsed[k];
-        if (split.parts[k].starts == 0)
+        if (split.cut.parts[k].starts == 0)
             continue;
         if (!(part.times.part_time > whole.facts.time_last))
             return false;
@@ -227,7 +227,7 @@ bool join_times(table_split& split)
 // Whether a distance of 1 or more was read in any part.
 bool any_reached_one(const table_split& split)
 {
-    for (int k = 0; k < split.part_count; ++k)
+    for (int k = 0; k < split.cut.part_count; ++k)
         if (split.parsed[k].reached_one)
             return true;
     return false;
@@ -244,9 +244,9 @@ std::vector<double> gathered_times(const table_split& split, int irregular, long
         times.push_back(head.time_first + i * split.parsed[0].times.step);
     if (irregular - 1 == 1)
         times.push_back(head.time_last);
-    for (int k = 0; k < split.part_count; ++k) {
+    for (int k = 0; k < split.cut.part_count; ++k) {
         const std::vector<double>& own = split.parsed[k].facts.times;
-        auto skip = static_cast<std::size_t>(std::max(0, irregular - 1 - split.parts[k].first));
+        auto skip = static_cast<std::size_t>(std::max(0, irregular - 1 - split.cut.parts[k].first));
         if (skip < own.size())
             times.insert(times.end(), own.begin() + static_cast<std::ptrdiff_t>(skip), own.end());
     }
@@ -263,11 +263,9 @@ int read_table_in_parts(int fd, long long size, frame_sink& sink, int first, ser
     if (!sink.reserve(static_cast<int>(std::min<long long>(first + most, max_frames))))
         return -1;
     table_split split;
-    int count = split_in_parts(fd, size, std::min(threads, most_parts), split.parts);
+    int count = split_in_parts(split.cut, fd, size, std::min(threads, most_parts));
     if (count == 0)
         return -1;
-    split.part_count = count;
-    split.file_size = size;
     if (!parse_lead(split, sink, first))
         return -1;
     long long frames = count_parts(split);

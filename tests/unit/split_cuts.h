@@ -14,12 +14,13 @@
 inline std::vector<std::size_t> range_starts(std::size_t size, int threads)
 {
     int fd = open("/dev/null", O_RDONLY);
-    text_part* split = nullptr;
-    int count = split_in_parts(fd, static_cast<long long>(size), threads, split);
     std::vector<std::size_t> starts;
-    for (int k = 0; k < count; ++k)
-        starts.push_back(static_cast<std::size_t>(split[k].begin));
-    release_buffers();
+    {
+        file_split split;
+        int count = split_in_parts(split, fd, static_cast<long long>(size), threads);
+        for (int k = 0; k < count; ++k)
+            starts.push_back(static_cast<std::size_t>(split.parts[k].begin));
+    }
     close(fd);
     return starts;
 }
