@@ -117,14 +117,20 @@ rss_hello=$(peak_kib $floors/hello_cxx)
 rss_huge=$(peak_kib $ionlock $huge)
 # The peak that GNU time reports lags behind for threads (the kernel counts their pages in
 # batches), so the resident memory of threads is read from /proc while they draw: a bootstrap of
-# 5*10^9 draws, sampled after 0.3 s and then stopped.
+# 5*10^9 draws, sampled every 20 ms for at most a second, the largest sample kept, and then
+# stopped. On many CPUs the draws may end within the first samples.
 rss_drawing() {
     IONLOCK_THREADS=$1 $ionlock $big -s 50000 -p 100000 >/dev/null &
-    local pid=$!
-    sleep 0.3
-    awk '/^VmRSS/ {print $2}' /proc/$pid/status
-    kill $pid
+    local pid=$! peak=0 now
+    for _ in $(seq 50); do
+        now=$(awk '/^VmRSS/ {print $2}' /proc/$pid/status 2>/dev/null) || break
+        [ -n "$now" ] || break
+        [ "$now" -gt "$peak" ] && peak=$now
+        sleep 0.02
+    done
+    kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
+    echo "$peak"
 }
 rss_one=$(rss_drawing 1)
 rss_all=$(rss_drawing "$(nproc)")
