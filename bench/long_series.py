@@ -5,6 +5,8 @@
   A2  -from auto on the 10^6 frames of E3 / -e on them
   L1  -rep of 8 replicas of 10^5 frames with -e / 8 times one such replica (linear: about 1)
   K1  -k on examples/ / the same run without -k
+  C1  -conv on examples/ (its 40 estimates with their g) / the same run with -e
+  C2  -conv on the 10^6-frame series of E3 / the same run with -e
 The commands run in turn, one run of each per round, after a warm-up round; a ratio is taken
 per round and the median of these is printed, so that a machine shared with other work slows
 both sides of a ratio alike. E4 runs pinned to one CPU.
@@ -61,6 +63,11 @@ commands = {
     "r1_one": [ionlock, "-e"] + reps[:3] + quiet,
     "k1_with": [ionlock, "-k", "-cc", os.path.join(examples, "cc.dat"), "-no", os.path.join(examples, "no.dat")],
     "k1_without": [ionlock, "-cc", os.path.join(examples, "cc.dat"), "-no", os.path.join(examples, "no.dat")],
+    "c1_conv": [ionlock, "-cc", os.path.join(examples, "cc.dat"), "-no", os.path.join(examples, "no.dat"),
+                "-conv", os.devnull],
+    "c1_e": [ionlock, "-cc", os.path.join(examples, "cc.dat"), "-no", os.path.join(examples, "no.dat"), "-e"],
+    "c2_conv": [ionlock, "-cc", million[0], "-no", million[1], "-conv", os.devnull] + quiet,
+    "c2_e": [ionlock, "-cc", million[0], "-no", million[1], "-e"] + quiet,
 }
 times = {name: [] for name in commands}
 for round_no in range(rounds + 1):
@@ -82,3 +89,5 @@ report("A2", ratio("a2_auto", "e3_with"), "3", "-from auto on 10^6 frames, mean 
 report("E4", times["e4"], "3 s", "-e on 10^6 frames, first half locked, one CPU, seconds")
 report("L1", ratio("r1_eight", "r1_one", 8), "about 1", "-e on 8 replicas of 10^5 frames / 8 x one")
 report("K1", ratio("k1_with", "k1_without"), "1.1", "-k on examples/ / without -k")
+report("C1", ratio("c1_conv", "c1_e"), "none", "-conv on examples/ / -e")
+report("C2", ratio("c2_conv", "c2_e"), "none", "-conv on 10^6 frames, mean dwell 1000 / -e")

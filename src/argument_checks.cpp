@@ -106,6 +106,11 @@ int check_arguments(driver_state& driver)
         std::printf("Number of simulation can't be more than %i\n", max_resamples);
         return usage_error();
     }
+    if (!driver.gap_option.empty() && !driver.kinetics_requested) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "ionlock: '%s' bridges gaps in the kinetics of -k: without -k it changes nothing\n",
+                     driver.gap_option.c_str());
+    }
     return go_on;
 }
 

@@ -4,6 +4,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +36,10 @@ bool to_count(const char* text, int& count, char** end = nullptr)
     return true;
 }
 
-// A frame number is digits alone: -from is this program's own option, with no habit of atoi's
-// to keep, and 1e3 or 100ps read as atoi reads them would start at a frame nobody meant. One
-// past every int is past every series too, and is refused as such once the series are read.
+// A frame number is digits alone: -from and -gap are this program's own options, with no habit
+// of atoi's to keep, and 1e3 or 100ps read as atoi reads them would count frames nobody meant.
+// One past every int is past every series too: -from refuses it once the series are read, and
+// as -gap it bridges every gap, as any number past the longest series would.
 bool to_frame(const char* text, int& frame)
 {
     if (*text == '\0')
@@ -86,11 +88,40 @@ void warn_read_as(const char* value, const char* option, double number)
     std::fprintf(stderr, "ionlock: '%s' given to %s read as %g\n", value, option, number);
 }
 
+// The arguments as one line that a shell reads back as them: a word of other characters than
+// these is put in single quotes, and a control character (a newline would end the line) is '?'.
+std::string shell_words(int argc, char** argv)
+{
+    std::string line;
+    for (int k = 0; k < argc; ++k) {
+        const char* arg = argv[k];
+        if (k > 0)
+            line += ' ';
+        bool plain = *arg != '\0';
+        for (const char* p = arg; *p != '\0'; ++p)
+            plain = plain && (std::isalnum(static_cast<unsigned char>(*p)) || std::strchr("-_./=+,:@%", *p) != nullptr);
+        if (!plain)
+            line += '\'';
+        for (const char* p = arg; *p != '\0'; ++p) {
+            unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '\'')
+                line += "'\\''";
+            else if (c < 0x20 || c == 0x7f)
+                line += '?';
+            else
+                line += static_cast<char>(c);
+        }
+        if (!plain)
+            line += '\'';
+    }
+    return line;
+}
+
 void print_help()
 {
     std::puts("Usage: ionlock -cc FILENAME -no FILENAME [ -ref REF_C-C REF_N-0 ] [ -s NUM_OF_SIMULATION ] "
               "[ -p POINTS_IN_SIMULATION ] [ -t TEMPERATURE ] [ -d FILENAME ] [ -e ] [ -rep CC_FILE NO_FILE ] "
-              "[ -from FRAME|auto ] [ -k ] [ -o FILENAME ] [ -h ]\n");
+              "[ -from FRAME|auto ] [ -k ] [ -o FILENAME ] [ -gap FRAMES ] [ -conv FILENAME ] [ -h ]\n");
     std::puts("  -cc    - input file with C-C distance");
     std::puts("  -no    - input file with N-O distance");
     std::puts("  -ref   - reference distance, A. Default is 9.0 and 3.0 A");
@@ -103,6 +134,8 @@ void print_help()
     std::puts("  -from  - skip the frames before frame FRAME, counted from 0, of every series; auto: each from its detected start");
     std::puts("  -k     - report how often the lock forms and breaks and how long it lasts");
     std::printf("  -o     - write a summary of the results in JSON to file %%FILENAME%%\n");
+    std::puts("  -gap   - with -k, count unlocked stretches of up to FRAMES frames between locked ones as locked");
+    std::printf("  -conv  - write the energy's convergence, forward and reverse with errors, to file %%FILENAME%%\n");
     std::puts("  -h     - show this help and exit");
     std::puts("  --version - show the version and exit");
 }
@@ -286,6 +319,18 @@ void apply_options(chain_pass& pass)
         driver.summary_requested = true;
         driver.summary_path = argv[v];
     }
+    if (int v = pass.takes("-gap", 1); v != 0) {
+        driver.gap_option = argv[v - 1];
+        if (!to_frame(argv[v], driver.gap_frames)) {
+            if (!pass.quiet)
+                std::printf("Value for option '%s' is not a frame number: '%s'\n", argv[v - 1], argv[v]);
+            pass.status = pass.refused();
+        }
+    }
+    if (int v = pass.takes("-conv", 1); v != 0) {
+        driver.conv_requested = true;
+        driver.conv_path = argv[v];
+    }
     if (pass.names("-h"))
         pass.status = help(pass.quiet);
 }
@@ -333,5 +378,6 @@ int read_arguments(int argc, char** argv, driver_state& driver)
     driver_state scratch;
     option_chain(argc, argv, scratch, true);
     set_flag_references(state.cc_ref, state.no_ref);
+    driver.command_line = shell_words(argc, argv);
     return option_chain(argc, argv, driver, false);
 }

@@ -35,6 +35,11 @@ struct driver_state {
     bool from_auto = false;               // its value is auto: each series from its detected start
     bool summary_requested = false;       // -o met
     std::string summary_path;             // the value of the last -o
+    std::string gap_option;               // -gap as typed, when met
+    int gap_frames = 0;                   // -gap: the longest unlocked stretch -k bridges
+    bool conv_requested = false;          // -conv met
+    std::string conv_path;                // the value of the last -conv
+    std::string command_line;             // the arguments, as a shell would read them back
 };
 
 // What read_arguments and check_arguments return when the run goes on.

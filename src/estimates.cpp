@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "lock_flags.h"
 #include "start_detection.h"
@@ -41,17 +42,33 @@ void fill_inputs(const driver_state& driver, run_results& results)
         results.inputs.push_back({r.cc_path, r.no_path, r.cc_values, facts_of(r.cc_facts), facts_of(r.no_facts)});
 }
 
-// Counted per range, so that no stretch and no switch spans two replicas, and summed.
-void count_all_kinetics(const std::uint64_t* bits, run_results& results)
+// The counts of a range, its short gaps bridged on a copy of its flags: the lock count, the
+// energies and the errors are those of the flags as they are.
+kinetic_counts range_kinetics(const std::uint64_t* bits, const frame_range& range, int gap)
+{
+    if (gap == 0)
+        return count_kinetics(bits, range.first, range.count);
+    std::vector<std::uint64_t> own;
+    copy_range(bits, range, own);
+    bridge_gaps(own.data(), range.count, gap);
+    return count_kinetics(own.data(), 0, range.count);
+}
+
+// Counted per range, so that no stretch, no switch and no bridged gap spans two replicas, and
+// summed.
+void count_all_kinetics(const std::uint64_t* bits, int gap, run_results& results)
 {
     kinetic_counts total;
     for (const frame_range& range : kept_series) {
-        kinetic_counts counts = count_kinetics(bits, range.first, range.count);
+        kinetic_counts counts = range_kinetics(bits, range, gap);
         add_kinetics(total, counts);
-        if (results.with_replicas)
+        if (results.with_replicas) {
             results.replica_kinetics.push_back(kinetics_from(counts, results.time_step.step));
+            results.replica_kinetics.back().gap_frames = gap;
+        }
     }
     results.kinetics = kinetics_from(total, results.time_step.step);
+    results.kinetics.gap_frames = gap;
 }
 
 double halves_apart(const range_estimate& first, const range_estimate& second)
@@ -198,11 +215,13 @@ void calc(const driver_state& driver, run_results& results)
         bits = lock_bits.data();
     }
     if (results.with_kinetics)
-        count_all_kinetics(bits, results);
+        count_all_kinetics(bits, driver.gap_frames, results);
     if (results.with_replicas)
         estimate_replicas(bits, results, skip);
     else
         estimate_one_trajectory(bits, results, skip);
+    if (driver.conv_requested)
+        results.convergence = convergence_of(bits, kept_series, results.with_replicas, results.time_step.step);
 }
 
 energy_spread resampled_energy()

@@ -13,7 +13,8 @@ run_time_step time_step_of(double step, const std::string& unit);
 
 // Stage 3: packs the lock flags of the frames kept, which the bootstrap then draws from, and
 // fills every result of stage 3: the counts and energies of the trajectory and its replicas,
-// with -e their g, errors and verdicts and the halves, with -k the kinetics.
+// with -e their g, errors and verdicts and the halves, with -k the kinetics, with -conv the
+// convergence points.
 void calc(const driver_state& driver, run_results& results);
 
 // Mean and standard deviation of the energies of the resamples' lock counts.

@@ -4,6 +4,7 @@
 #include "bootstrap.h"
 #include "argument_checks.h"
 #include "command_line.h"
+#include "convergence_file.h"
 #include "estimates.h"
 #include "kernel_choice.h"
 #include "out_of_memory.h"
@@ -84,6 +85,10 @@ int main(int argc, char** argv)
     analyze(results);
     print_resampled_energy(results);
     std::printf("%50s\n", "done");
+    if (driver.conv_requested) {
+        std::printf("\nPrint convergence to file '%s'\n", driver.conv_path.c_str());
+        write_convergence(results, driver.conv_path.c_str(), driver.command_line);
+    }
     if (driver.summary_requested) {
         std::printf("\nPrint summary to file '%s'\n", driver.summary_path.c_str());
         write_summary(results, driver.summary_path.c_str());

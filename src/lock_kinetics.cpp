@@ -19,6 +19,19 @@ std::uint64_t frames_in_word(std::int64_t word, std::int64_t from, std::int64_t 
     return below_high & (~std::uint64_t{0} << low);
 }
 
+// The first frame from `from` on, below `frames`, whose flag is `locked`; `frames` where none is.
+int next_in_state(const std::uint64_t* bits, int from, int frames, bool locked)
+{
+    while (from < frames) {
+        int word = from / 64;
+        std::uint64_t flags = (locked ? bits[word] : ~bits[word]) & (~std::uint64_t{0} << (from % 64));
+        if (flags != 0)
+            return std::min(frames, word * 64 + std::countr_zero(flags));
+        from = (word + 1) * 64;
+    }
+    return frames;
+}
+
 double ratio_or_nan(int part, int whole)
 {
     return whole > 0 ? static_cast<double>(part) / whole : NAN;
@@ -74,6 +87,21 @@ kinetic_counts count_kinetics(const std::uint64_t* bits, int first, int count)
     counts.locked_before_last = locked_before_last;
     counts.unlocked_before_last = count - 1 - locked_before_last;
     return counts;
+}
+
+void bridge_gaps(std::uint64_t* bits, int frames, int gap)
+{
+    // One step per unlocked stretch: from the locked frame before it to the one after it.
+    int open = next_in_state(bits, next_in_state(bits, 0, frames, true), frames, false);
+    while (open < frames) {
+        int closed = next_in_state(bits, open, frames, true);
+        if (closed == frames)
+            return;
+        if (closed - open <= gap)
+            for (std::int64_t word = open / 64; word <= (closed - 1) / 64; ++word)
+                bits[word] |= frames_in_word(word, open, closed);
+        open = next_in_state(bits, closed, frames, false);
+    }
 }
 
 void add_kinetics(kinetic_counts& total, const kinetic_counts& range)

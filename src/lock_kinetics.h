@@ -27,6 +27,12 @@ struct kinetic_counts {
 // start a word. All counts are 0 for count <= 0.
 kinetic_counts count_kinetics(const std::uint64_t* bits, int first, int count);
 
+// Sets locked, in frames 0 to frames - 1 of a table packed as lock_bits is, every unlocked
+// stretch of at most `gap` frames that has a locked frame on both sides: the flicker across the
+// cut that -gap keeps from counting as a break and a formation. A stretch at either end of the
+// frames has no locked frame on one side and stays.
+void bridge_gaps(std::uint64_t* bits, int frames, int gap);
+
 // Adds the counts of one range into a total over ranges: sums, and the longest of any range.
 void add_kinetics(kinetic_counts& total, const kinetic_counts& range);
 
@@ -62,6 +68,7 @@ struct kinetic_results {
     kinetic_counts counts;
     kinetic_values values;
     kinetic_times times;
+    int gap_frames = 0;  // counted with the gaps of up to this many frames bridged; 0: none
 };
 // The values and times of `counts`, with `time_step` NaN where the series carry none.
 kinetic_results kinetics_from(const kinetic_counts& counts, double time_step);

@@ -85,6 +85,12 @@ int why_not_writable(const std::string& path)
     return access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
+// An output file and the option that names it.
+struct output {
+    const char* option;
+    const std::string* path;
+};
+
 int refuse()
 {
     std::puts("Exiting");
@@ -95,11 +101,13 @@ int refuse()
 
 int check_output_paths(const driver_state& driver)
 {
-    std::vector<const std::string*> outputs;
+    std::vector<output> outputs;
     if (driver.distr_requested)
-        outputs.push_back(&driver.distr_path);
+        outputs.push_back({"-d", &driver.distr_path});
     if (driver.summary_requested)
-        outputs.push_back(&driver.summary_path);
+        outputs.push_back({"-o", &driver.summary_path});
+    if (driver.conv_requested)
+        outputs.push_back({"-conv", &driver.conv_path});
 
     std::vector<file_id> inputs;
     for (const std::string& series : driver.series_read) {
@@ -107,23 +115,27 @@ int check_output_paths(const driver_state& driver)
         if (stat(series.c_str(), &info) == 0)
             inputs.push_back({info.st_dev, info.st_ino});
     }
-    for (const std::string* output : outputs) {
+    for (const output& out : outputs) {
         file_id id {};
-        if (!replaceable_file(*output, id))
+        if (!replaceable_file(*out.path, id))
             continue;
         for (const file_id& input : inputs)
             if (input == id) {
-                std::printf("File '%s' is also an input: it would be replaced\n", output->c_str());
+                std::printf("File '%s' is also an input: it would be replaced\n", out.path->c_str());
                 return refuse();
             }
     }
-    if (outputs.size() == 2 && same_file(*outputs[0], *outputs[1])) {
-        std::printf("Options -d and -o name the same file '%s'\n", outputs[1]->c_str());
-        return refuse();
-    }
-    for (const std::string* output : outputs)
-        if (int error = why_not_writable(*output); error != 0) {
-            std::printf("File '%s' can't be written: %s\n", output->c_str(), std::strerror(error));
+    // Each pair in the order the files are written, the later file named.
+    for (std::size_t b = 1; b < outputs.size(); ++b)
+        for (std::size_t a = 0; a < b; ++a)
+            if (same_file(*outputs[a].path, *outputs[b].path)) {
+                std::printf("Options %s and %s name the same file '%s'\n", outputs[a].option, outputs[b].option,
+                            outputs[b].path->c_str());
+                return refuse();
+            }
+    for (const output& out : outputs)
+        if (int error = why_not_writable(*out.path); error != 0) {
+            std::printf("File '%s' can't be written: %s\n", out.path->c_str(), std::strerror(error));
             return refuse();
         }
     return go_on;

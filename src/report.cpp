@@ -201,7 +201,11 @@ void print_kinetics(std::FILE* out, const kinetic_results& kinetics, const run_t
     const kinetic_counts& k = kinetics.counts;
     const kinetic_values& v = kinetics.values;
     const kinetic_times& t = kinetics.times;
-    std::fprintf(out, "Lock formations: %i; breaks: %i\n", k.formations, k.breaks);
+    if (kinetics.gap_frames > 0)
+        std::fprintf(out, "Lock formations: %i; breaks: %i (gaps of up to %i frames bridged)\n", k.formations,
+                     k.breaks, kinetics.gap_frames);
+    else
+        std::fprintf(out, "Lock formations: %i; breaks: %i\n", k.formations, k.breaks);
     print_stretches(out, "Locked", k.whole_locked, v.mean_locked, t.mean_locked, k.longest_locked, t.longest_locked,
                     step);
     print_stretches(out, "Unlocked", k.whole_unlocked, v.mean_unlocked, t.mean_unlocked, k.longest_unlocked,

@@ -19,6 +19,7 @@ void print_error_estimate(const run_results& results);
 
 // Writes the block of -k to `out`:
 //   Lock formations: %i; breaks: %i
+// ("Lock formations: %i; breaks: %i (gaps of up to %i frames bridged)" where -gap bridged them)
 //   Locked stretches: %i whole, mean %.1f frames; longest %i frames
 //   Unlocked stretches: %i whole, mean %.1f frames; longest %i frames
 //   Rates per frame: breaking %.4g, forming %.4g

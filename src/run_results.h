@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convergence.h"
 #include "lock_kinetics.h"
 #include "range_estimate.h"
 #include "replica_stats.h"
@@ -84,5 +85,7 @@ struct run_results {
     combined_error combined;  // with -e
     replica_test test;        // with -e
     kinetic_results kinetics;  // summed over the replicas, or of the one trajectory
+    // With -conv: the points of the one trajectory, or of each replica and then of them pooled.
+    std::vector<std::vector<convergence_point>> convergence;
     energy_spread bootstrap;   // stage 5's mean and standard deviation, once the draws are done
 };

@@ -276,6 +276,7 @@ void kinetics_members(json& j, const kinetic_results& kinetics)
     const kinetic_times& t = kinetics.times;
     j.key("kinetics");
     j.open('{');
+    j.integer("gap_frames", kinetics.gap_frames);
     j.integer("formations", k.formations);
     j.integer("breaks", k.breaks);
     j.integer("whole_locked_stretches", k.whole_locked);
