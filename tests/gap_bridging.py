@@ -9,7 +9,7 @@ of the same series count as locked for the kinetics block, and only there.
   it is; -gap 0 prints as a run without -gap.
 - A FRAMES that is not digits only: the message, the usage lines, status 1.
 
-Skipped (status 77) while the program passes -gap over. Run with /usr/bin/python3.
+Run with /usr/bin/python3.
 
 usage: gap_bridging.py IONLOCK
 """
@@ -95,14 +95,6 @@ def check(case, replicas, gap, directory, first_line=None):
                         % (case, gap, "\n    ".join(rest), "\n    ".join(as_is)))
 
 
-def passes_gap_over(directory):
-    """A program without -gap passes it over, with a warning on standard error or without."""
-    args = series_args(directory, [[1, 0, 1, 1]], "probe")
-    done = subprocess.run([ionlock, *args, "-k", "-gap", "x", "-s", "1", "-p", "1"], capture_output=True, text=True)
-    warned = "'-gap' matches no option" in done.stderr
-    return warned or (done.returncode == 0 and "-gap" not in done.stdout)
-
-
 hand = [1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0]
 # (case, replicas, gap, the block's first line as worked by hand)
 hand_cases = [
@@ -114,9 +106,6 @@ hand_cases = [
 ]
 
 with tempfile.TemporaryDirectory() as scratch:
-    if passes_gap_over(scratch):
-        print("this ionlock passes -gap over: it has no -gap yet, skipped")
-        sys.exit(77)
     for case, replicas, gap, first_line in hand_cases:
         check(case, replicas, gap, scratch, first_line)
     rng = random.Random(27)

@@ -1,11 +1,11 @@
 #!/bin/sh
 # The convergence picture of the example: the five blocks of 10000 frames of the example
 # trajectory given as replicas, run with -e and -conv, the file drawn by examples/convergence.gp.
-# The run must name the file after stage 5's done marker, the file must hold a "#" line naming the
-# program, one data set of 20 points of five columns per replica and the pooled one after them,
-# and the picture must be a PNG. With a second argument the picture is written there (the one in
+# The run must name the file after stage 5's done marker and a blank line, the file must hold a
+# "#" line naming the program, one data set of 20 points of five columns per replica and the
+# pooled one after them, and the picture must be a PNG. With a second argument the picture is written there (the one in
 # docs/ is made so: convergence_picture.sh build/ionlock docs/convergence.png).
-# Skipped (status 77) without gnuplot, or while the program has no -conv.
+# Skipped (status 77) without gnuplot.
 # Usage: convergence_picture.sh IONLOCK [PICTURE.png]
 here=$(cd "$(dirname "$0")" && pwd)
 script="$here/../../examples/convergence.gp"
@@ -23,16 +23,6 @@ picture=$(absolute "${2-}")
 need gnuplot
 
 cd "$scratch" || exit 1
-printf '5.0\n5.0\n5.0\n5.0\n' > probe.cc
-printf '2.0\n4.0\n2.0\n4.0\n' > probe.no
-"$ionlock" -cc probe.cc -no probe.no -e -s 1 -p 1 -conv probe.xvg > probe.out 2> probe.err
-status=$?
-if grep -q "'-conv' matches no option" probe.err ||
-    { [ $status -eq 0 ] && [ ! -e probe.xvg ] && ! grep -q "convergence" probe.out; }; then
-    echo "this ionlock passes -conv over: it has no -conv yet, skipped"
-    exit 77
-fi
-
 for f in cc no; do
     split -d -a 1 -l 10000 "$examples/$f.dat" "block_$f"
 done
@@ -41,10 +31,11 @@ for k in 0 1 2 3 4; do
     set -- "$@" -rep "block_cc$k" "block_no$k"
 done
 "$ionlock" "$@" -e -conv conv.xvg > report || fail "ionlock ended with status $?"
-# After stage 5's done marker: the line that names the file (then the closing lines).
-awk '/^5\) Analyzing$/ { five = 1 } five && /^ +done$/ { getline; print; exit }' report > named
-[ "$(cat named)" = "Print convergence to file 'conv.xvg'" ] ||
-    fail "after stage 5's done marker: '$(cat named)', not the line that names conv.xvg"
+# After stage 5's done marker: a blank line, the line that names the file (then the closing lines).
+awk '/^5\) Analyzing$/ { five = 1 } five && /^ +done$/ { getline blank; getline; print blank "|" $0; exit }' \
+    report > named
+[ "$(cat named)" = "|Print convergence to file 'conv.xvg'" ] ||
+    fail "after stage 5's done marker: '$(cat named)', not a blank line and the line that names conv.xvg"
 head -n 1 conv.xvg | grep -q '^# .*ionlock' || fail "conv.xvg: the first line does not name the program: $(head -n 1 conv.xvg)"
 sets=$(awk '/^&/ { n++ } END { print n + 1 }' conv.xvg)
 [ "$sets" -eq 6 ] || fail "conv.xvg: $sets data sets, not the 5 replicas and the pooled one"
