@@ -260,17 +260,22 @@ TEST(lock_kinetics, values_and_their_undefined_cases)
     }
 }
 
-std::string printed(const kinetic_counts& counts, double time_step, const char* time_unit)
+std::string printed_block(const kinetic_results& kinetics, const run_time_step& step)
 {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
-    run_time_step step = time_step_of(time_step, time_unit);
-    print_kinetics(out, kinetics_from(counts, step.step), step);
+    print_kinetics(out, kinetics, step);
     std::fclose(out);
     std::string block(text, size);
     std::free(text);
     return block;
+}
+
+std::string printed(const kinetic_counts& counts, double time_step, const char* time_unit)
+{
+    run_time_step step = time_step_of(time_step, time_unit);
+    return printed_block(kinetics_from(counts, step.step), step);
 }
 
 struct block_case {
@@ -330,6 +335,99 @@ TEST(lock_kinetics, the_block_as_printed)
     for (const block_case& c : block_cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(printed(c.counts, c.time_step, c.time_unit), c.block);
+    }
+}
+
+// The first line names the gaps bridged; -gap 0 leaves it as it is without -gap.
+TEST(lock_kinetics, the_first_line_names_the_gaps_bridged)
+{
+    kinetic_results k = kinetics_from(counts_of(1, 2, 1, 4, 1, 3, 8, 3, 12, 3), NAN);
+    run_time_step none = time_step_of(NAN, "");
+    k.gap_frames = 2;
+    std::string block = printed_block(k, none);
+    EXPECT_EQ(block.substr(0, block.find('\n')), "Lock formations: 1; breaks: 2 (gaps of up to 2 frames bridged)");
+    k.gap_frames = 0;
+    block = printed_block(k, none);
+    EXPECT_EQ(block.substr(0, block.find('\n')), "Lock formations: 1; breaks: 2");
+}
+
+std::string unpacked(const std::vector<std::uint64_t>& bits, std::size_t frames)
+{
+    std::string series;
+    for (std::size_t i = 0; i < frames; ++i)
+        series += (bits[i / 64] >> (i % 64) & 1) != 0 ? '1' : '0';
+    return series;
+}
+
+struct bridge_case {
+    const char* name;
+    std::string flags;
+    int gap;
+    std::string bridged;
+};
+
+const bridge_case bridge_cases[] = {
+    {"no gap bridged by 0", "1101100100011010", 0, "1101100100011010"},
+    {"gaps of 1", "1101100100011010", 1, "1111100100011110"},
+    {"gaps of up to 2", "1101100100011010", 2, "1111111100011110"},
+    {"gaps of up to 3: all but the end", "1101100100011010", 3, "1111111111111110"},
+    {"stretches at both ends stay", "0010100", 5, "0011100"},
+    {"nothing locked", "00000", 3, "00000"},
+    {"one locked frame", "00100", 3, "00100"},
+    {"all locked", "1111", 1, "1111"},
+    {"a gap just longer than the limit", "1000111", 2, "1000111"},
+    {"a gap of exactly the limit", "1000111", 3, "1111111"},
+    // Frames 60 to 68 open across the first word boundary, between locked 59 and 69.
+    {"across a word boundary", repeated(60, '1') + repeated(9, '0') + repeated(3, '1'), 9, repeated(72, '1')},
+    // 130 open frames over three words, and the frames after the last word's partial end.
+    {"a gap over three words", "1" + repeated(130, '0') + "1" + "0", 130, repeated(132, '1') + "0"},
+    {"the same, one frame too long", "1" + repeated(130, '0') + "1" + "0", 129, "1" + repeated(130, '0') + "1" + "0"},
+    // The last frame of a word locked, the next word's first open: a gap of one word exactly.
+    {"a gap of one whole word", repeated(64, '1') + repeated(64, '0') + "1", 64, repeated(129, '1')},
+};
+
+TEST(lock_kinetics, bridged_gaps_as_worked_by_hand)
+{
+    for (const bridge_case& c : bridge_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> bits = packed(c.flags);
+        bridge_gaps(bits.data(), static_cast<int>(c.flags.size()), c.gap);
+        EXPECT_EQ(unpacked(bits, c.flags.size()), c.bridged);
+        // Nothing past the last frame is set: the kinetics read whole words.
+        if (c.flags.size() % 64 != 0) {
+            EXPECT_EQ(bits.back() >> (c.flags.size() % 64), 0u);
+        }
+    }
+}
+
+// On random flags, against a frame-by-frame reading of the rule: an open stretch with a locked
+// frame on both sides and at most `gap` frames long becomes locked.
+TEST(lock_kinetics, bridged_gaps_frame_by_frame)
+{
+    std::mt19937_64 draw(11);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::string flags;
+        int frames = 1 + static_cast<int>(draw() % 300);
+        while (static_cast<int>(flags.size()) < frames)
+            flags += repeated(1 + static_cast<int>(draw() % (trial % 2 == 0 ? 4 : 80)), draw() % 2 == 0 ? '1' : '0');
+        flags.resize(static_cast<std::size_t>(frames));
+        int gap = static_cast<int>(draw() % 6) * (trial % 2 == 0 ? 1 : 15);
+        std::string want = flags;
+        for (int i = 0; i < frames; ++i) {
+            if (flags[static_cast<std::size_t>(i)] == '1')
+                continue;
+            int from = i, to = i;  // the open stretch of frame i: frames from to to - 1
+            while (from > 0 && flags[static_cast<std::size_t>(from - 1)] == '0')
+                --from;
+            while (to < frames && flags[static_cast<std::size_t>(to)] == '0')
+                ++to;
+            if (from > 0 && to < frames && to - from <= gap)
+                want[static_cast<std::size_t>(i)] = '1';
+        }
+        std::vector<std::uint64_t> bits = packed(flags);
+        bridge_gaps(bits.data(), frames, gap);
+        SCOPED_TRACE(flags + " with gaps of up to " + std::to_string(gap));
+        EXPECT_EQ(unpacked(bits, flags.size()), want);
     }
 }
 
