@@ -32,10 +32,12 @@ using words = std::vector<std::string>;
 // A name a shell would split and expand; the program must take it as one plain name.
 const std::string odd_name = "a b;$(x)`y`'q'\"&|*?.dat";
 
-const words options = {"-cc", "-no", "-ref", "-s", "-p", "-t", "-d", "-e", "-h"};
-const words prefixed = {"-ccfile", "-nofile", "-reference", "-sim", "-pts", "-temp", "-dist", "-err", "-help"};
+const words options = {"-cc", "-no", "-ref", "-s", "-p", "-t", "-d", "-e", "-k", "-gap", "-conv", "-h"};
+const words prefixed = {"-ccfile", "-nofile", "-reference", "-sim", "-pts", "-temp", "-dist", "-err",
+                         "-kin", "-gaps", "-convergence", "-help"};
 // Every option of the chain, as the warnings name them.
-const words all_options = {"-e", "-k", "-cc", "-no", "-rep", "-ref", "-s", "-p", "-t", "-d", "-from", "-o", "-h"};
+const words all_options = {"-e", "-k", "-cc", "-no", "-rep", "-ref", "-s", "-p", "-t", "-d", "-from", "-o",
+                            "-gap", "-conv", "-h"};
 const words strays = {"stray", "-c", "-n", "-", "--", "--cc", "cc", "-CC", "-x", "-r", ""};
 // Every value that atoi would make large lies outside int, where the program refuses it, so no
 // run draws more than 999 x 999 frames whatever the cursor takes as -s and -p.
@@ -108,7 +110,7 @@ const words& values_of(const std::string& option)
 {
     if (option.starts_with("-cc") || option.starts_with("-no"))
         return series;
-    if (option.starts_with("-d"))
+    if (option.starts_with("-d") || option.starts_with("-conv"))
         return distr_paths;
     return numbers;
 }
@@ -133,7 +135,7 @@ words command_line(std::mt19937& random)
         if (option.starts_with("-h") && chance(70))
             continue;
         args.push_back(option);
-        int wanted = option.starts_with("-r") ? 2 : option.starts_with("-h") || option.starts_with("-e") ? 0 : 1;
+        int wanted = option.starts_with("-r") ? 2 : option.starts_with("-h") || option.starts_with("-e") || option.starts_with("-k") ? 0 : 1;
         if (chance(10))
             --wanted;
         for (int v = 0; v < wanted; ++v) {
@@ -246,11 +248,12 @@ bool starts_with(const std::string& text, const std::string& head)
 }
 
 // Whether `tail` is what follows the quoted argument in one of the warnings: the chain passed it
-// over, took it for an option by prefix, or read a part of it as a number; or, for a series
-// file that can't be opened, the system's reason.
+// over, took it for an option by prefix, read a part of it as a number, or (-gap) has no -k to
+// act on; or, for a series file that can't be opened, the system's reason.
 bool warning_tail(const std::string& tail)
 {
-    if (tail == " matches no option: passed over")
+    if (tail == " matches no option: passed over"
+        || tail == " bridges gaps in the kinetics of -k: without -k it changes nothing")
         return true;
     auto option_then = [&](const std::string& head, const std::string& after) {
         if (!starts_with(tail, head))
