@@ -1,10 +1,10 @@
 """The JSON summary of -o against the report it sums up.
 
 For command lines that reach every part of the report (one trajectory and replicas, -e with an
-error, a caution and a refusal, -k, -from and -from auto, the warning of an unequilibrated start,
-infinite energies), the summary must be one JSON
-object that Python's json module and jq both take, ending in a newline, and every value in it
-must print, in the report's own format, as the report printed it: null where the report says
+error, a caution and a refusal, -k with and without -gap, -from and -from auto, the warning of an
+unequilibrated start, infinite energies), the summary must be one JSON object that Python's json
+module and jq both take, ending in a newline, and every value in it must print, in the report's
+own format, as the report printed it: null where the report says
 inf, -inf, nan, -nan or -. Each replica must name its files as they were read and, with -k, hold
 the kinetics of its own files run alone, under the keys of the top-level kinetics, which sum
 them up.
@@ -247,7 +247,8 @@ def check(name, args, scratch):
 
     if "-k" in args:
         k = s["kinetics"]
-        formations, breaks = one(r"^Lock formations: (\d+); breaks: (\d+)$")
+        formations, breaks, gap = one(r"^Lock formations: (\d+); breaks: (\d+)(?: \(gaps of up to (\d+) frames bridged\))?$")
+        same(name + " gaps bridged", gap or "0", "%i", k["gap_frames"])
         same(name + " formations", formations, "%i", k["formations"])
         same(name + " breaks", breaks, "%i", k["breaks"])
         def same_time(what, text, value):
@@ -300,6 +301,10 @@ cases = [
                                  "examples/no.dat", "-rep", "four.cc", "four.no", "-e", "-k", "-s", "20"]),
     ("replicas without a g", ["-rep", "four.cc", "all.no", "-rep", "four.cc", "none.no", "-e", "-s", "2"]),
     ("one replica", ["-rep", "four.cc", "half.no", "-from", "1", "-e", "-s", "2"]),
+    ("the example's gaps of up to 2 frames bridged", ["-cc", "examples/cc.dat", "-no", "examples/no.dat", "-k",
+                                                     "-gap", "2", "-s", "2"]),
+    ("replicas with gaps bridged", ["-rep", "flicker.cc", "flicker.no", "-rep", "five.cc", "gap_a.no", "-k", "-gap",
+                                    "1", "-s", "2"]),
     ("tables with a time step", ["-cc", "cc.xvg", "-no", "no.xvg", "-e", "-k", "-s", "2", "-p", "4"]),
     ("replicas of tables", ["-rep", "cc.xvg", "no.xvg", "-rep", "cc.xvg", "no_ns.xvg", "-k", "-s", "2"]),
     ("replicas of tables with -k, -e and -from", ["-rep", "cc.xvg", "no.xvg", "-rep", "cc.xvg", "no_switching.xvg",
