@@ -4,10 +4,9 @@ For command lines that reach every part of the report (one trajectory and replic
 error, a caution and a refusal, -k with and without -gap, -from and -from auto, the warning of an
 unequilibrated start, infinite energies), the summary must be one JSON object that Python's json
 module and jq both take, ending in a newline, and every value in it must print, in the report's
-own format, as the report printed it: null where the report says
-inf, -inf, nan, -nan or -. Each replica must name its files as they were read and, with -k, hold
-the kinetics of its own files run alone, under the keys of the top-level kinetics, which sum
-them up.
+own format, as the report printed it: null where the report says inf, -inf, nan, -nan or -. Each
+replica must name its files as they were read and, with -k, hold the kinetics of its own files
+run alone, under the keys of the top-level kinetics, which sum them up.
 
 Needs jq: status 77 when it is missing.
 
