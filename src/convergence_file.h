@@ -11,7 +11,7 @@
 // message and status 1. The file:
 //   # ionlock VERSION: COMMAND LINE
 //   @    title, subtitle, xaxis label, yaxis label, TYPE xy, a legend per column
-//   then per set (each replica, then the pooled one), a "#" line naming it and 20 lines of
-//   time, forward energy, its error, reverse energy, its error (kcal/mol, "nan" where a value
-//   is not a number), the sets separated by lines "&".
+//   then per set (the one trajectory; or each replica, then the pooled one, each after a "#"
+//   line that names it) 20 lines of time, forward energy, its error, reverse energy, its error
+//   (kcal/mol, "nan" where a value is not a number), the sets separated by lines "&".
 void write_convergence(const run_results& results, const char* path, const std::string& command_line);
