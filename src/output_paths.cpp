@@ -125,7 +125,7 @@ int check_output_paths(const driver_state& driver)
                 return refuse();
             }
     }
-    // Each pair in the order the files are written, the later file named.
+    // Each pair of them, named by the file given to the second.
     for (std::size_t b = 1; b < outputs.size(); ++b)
         for (std::size_t a = 0; a < b; ++a)
             if (same_file(*outputs[a].path, *outputs[b].path)) {
