@@ -229,7 +229,8 @@ template <class kernel>
     for (int c = 0; c < set.count; ++c)
         if (open[c]) {
             live[lives++] = c;
-            before[c] = locked_frames(bits, frame_range{set.start[c], from - 1});
+            // A start whose lags end before `from` has none here; its count stays within the flags.
+            before[c] = locked_frames(bits, frame_range{set.start[c], std::min(from - 1, frames - set.start[c])});
         }
     wide tail = locked_frames(bits, frame_range{frames - from + 1, from - 1});
     for (int t = from; t < to && lives > 0; ++t) {

@@ -216,7 +216,8 @@ template <class policy>
     for (int c = 0; c < set.count; ++c)
         if (open[c]) {
             live[lives++] = c;
-            before[c] = locked_frames(bits, frame_range{set.start[c], from - 1});
+            // A start whose lags end before `from` has none here; its count stays within the flags.
+            before[c] = locked_frames(bits, frame_range{set.start[c], std::min(from - 1, frames - set.start[c])});
         }
     std::int64_t tail = locked_frames(bits, frame_range{frames - from + 1, from - 1});
     std::int64_t cut[most_starts][lanes];  // pairs that begin before each live start, by lane

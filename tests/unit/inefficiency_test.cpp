@@ -283,6 +283,35 @@ TEST(inefficiency, many_starts_at_once_give_the_g_of_each_alone)
     }
 }
 
+// Starts late in a long series, the last twentieths of it: their lags end long before the
+// blocks of lags summed on threads do, and nothing past the flags is read for them.
+TEST(inefficiency, late_starts_of_a_long_series_give_the_g_of_each_alone)
+{
+    std::string series = two_state(50000, 300, 12);
+    int frames = static_cast<int>(series.size());
+    std::vector<std::uint64_t> bits = packed(series);
+    std::vector<int> starts;
+    for (int k = 20; k >= 1; --k)
+        starts.push_back(frames - k * frames / 20);
+    int count = static_cast<int>(starts.size());
+    for (const char* threads : {"1", "7"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        setenv("IONLOCK_THREADS", threads, 1);
+        std::vector<double> best(starts.size()), baseline(starts.size());
+        inefficiencies_from(bits.data(), frames, starts.data(), count, best.data());
+        inefficiencies_from_baseline(bits.data(), frames, starts.data(), count, baseline.data());
+        for (int k = 0; k < count; ++k) {
+            int s = starts[static_cast<std::size_t>(k)];
+            SCOPED_TRACE("start " + std::to_string(s));
+            std::vector<std::uint64_t> own = packed(series.substr(static_cast<std::size_t>(s)));
+            double alone = statistical_inefficiency(own.data(), frames - s);
+            EXPECT_EQ(bits_of(best[static_cast<std::size_t>(k)]), bits_of(alone));
+            EXPECT_EQ(bits_of(baseline[static_cast<std::size_t>(k)]), bits_of(alone));
+        }
+    }
+    unsetenv("IONLOCK_THREADS");
+}
+
 TEST(inefficiency, delta_method_error_of_ln_k)
 {
     EXPECT_NEAR(log_ratio_error(1.0, 1, 4), std::sqrt(4.0 / 3.0), 1e-15);
