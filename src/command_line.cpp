@@ -252,6 +252,16 @@ struct chain_pass {
         }
     }
 
+    // A count of frames, in digits alone (see to_frame).
+    void frame(int v, int& value)
+    {
+        if (to_frame(argv[v], value))
+            return;
+        if (!quiet)
+            std::printf("Value for option '%s' is not a frame number: '%s'\n", argv[v - 1], argv[v]);
+        status = refused();
+    }
+
     // The same as atof converts: ns is 0 to -t.
     double real(const char* option, int v) const
     {
@@ -309,11 +319,8 @@ void apply_options(chain_pass& pass)
         if (driver.from_auto)
             state.first_frame = 0;
         // Whether it is below every series' frame count is known once all are read.
-        else if (!to_frame(argv[v], state.first_frame)) {
-            if (!pass.quiet)
-                std::printf("Value for option '%s' is not a frame number: '%s'\n", argv[v - 1], argv[v]);
-            pass.status = pass.refused();
-        }
+        else
+            pass.frame(v, state.first_frame);
     }
     if (int v = pass.takes("-o", 1); v != 0) {
         driver.summary_requested = true;
@@ -321,11 +328,7 @@ void apply_options(chain_pass& pass)
     }
     if (int v = pass.takes("-gap", 1); v != 0) {
         driver.gap_option = argv[v - 1];
-        if (!to_frame(argv[v], driver.gap_frames)) {
-            if (!pass.quiet)
-                std::printf("Value for option '%s' is not a frame number: '%s'\n", argv[v - 1], argv[v]);
-            pass.status = pass.refused();
-        }
+        pass.frame(v, driver.gap_frames);
     }
     if (int v = pass.takes("-conv", 1); v != 0) {
         driver.conv_requested = true;
