@@ -7,15 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// g++ 12 takes the undefined vectors of its own AVX-512 shifts for uninitialized values.
-#pragma GCC diagnostic push
-#ifndef __clang__
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
+#include "vector_intrinsics.h"
 
 #include "kernel_choice.h"
 #include "lag_sums.h"

@@ -5,16 +5,9 @@
 #include <cstring>
 
 #include "lag_sums.h"
+#include "vector_intrinsics.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// g++ 12 takes the undefined vectors of its own AVX-512 shifts for uninitialized values.
-#pragma GCC diagnostic push
-#ifndef __clang__
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-
 #include "lock_flags.h"
 #include "run_state.h"
 
