@@ -33,6 +33,10 @@ struct start_set {
 // sums[c] (added to what it holds).
 using lags_function = void (*)(const start_set& set, const bool* open, int from, int to, start_sum* sums);
 
+// Σ D_t of each open start up to the lag that stops it: in the calling thread below
+// threaded_lag_frames, in rounds of blocks on the kept threads from there on (lag_rounds.cpp).
+void lag_sums(lags_function lags, const start_set& set, const bool* open, start_sum* sums);
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Many starts at once, several lags a step: four in the lanes of AVX2, eight in those of AVX-512
 // (with its DQ instructions).
