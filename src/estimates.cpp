@@ -145,8 +145,10 @@ void estimate_one_trajectory(const std::uint64_t* bits, run_results& results, in
                                              has_error(later.verdict));
     }
     results.with_halves = has_error(results.whole.verdict);
-    if (results.with_halves)
+    if (results.with_halves) {
         results.halves_apart = halves_apart(results.halves[0], results.halves[1]);
+        results.halves_differ = results.halves_apart > 2;
+    }
 }
 
 void estimate_replicas(const std::uint64_t* bits, run_results& results, int skip)
@@ -203,6 +205,7 @@ void calc(const driver_state& driver, run_results& results)
     results.with_kinetics = driver.kinetics_requested;
     results.with_replicas = !state.series.empty();
     results.halves_apart = NAN;
+    results.halves_differ = false;
     results.unequilibrated = {false, false, NAN, NAN};
     if (driver.from_auto || results.with_error)
         detect_kept_starts(bits, skip, results);

@@ -34,7 +34,7 @@ std::size_t round_to_pages(std::size_t bytes)
 constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 bool huge_pages_asked;
 // Frames 0 up to this one are faulted in: the second series of a pair fills the frames the first
-// made, and walking them again costs a third of faulting them here.
+// made, and walking them again costs less than faulting them.
 std::atomic<int> faulted_to;
 
 // A new mapping of `bytes`. One larger than a huge page starts on a huge page's boundary, so
@@ -134,8 +134,8 @@ void prefault_frames(int from, int to)
         return;
     expect_frames(to);
 #ifdef MADV_POPULATE_WRITE
-    // In a virtual machine a page fault costs microseconds; where the kernel doesn't know the
-    // call the pages fault in as they are written.
+    // One call populates the pages at less than the cost of their faults, in a virtual machine
+    // above all; where the kernel doesn't know the call the pages fault in as they are written.
     std::uintptr_t page = page_size();
     auto begin = address_of(from) & ~(page - 1);
     auto end = address_of(to);

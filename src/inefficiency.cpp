@@ -78,8 +78,8 @@ template <class vec>
 
 // P_t = Σ x_i·x_{i+t} over the i < N-t of words begin to end - 1, the locked pairs t frames apart, in vectors of two or four
 // words. The baseline x86-64 has no popcount instruction: g++ makes std::popcount a call into
-// libgcc, six times slower than this on the baseline, and even the popcnt instruction a word at
-// a time is slower than this (bench/micro_bench). Eight vectors at a time go through carry-save
+// libgcc, slower than this on the baseline, and even the popcnt instruction a word at a time is
+// slower than this (bench/micro_bench measures both). Eight vectors at a time go through carry-save
 // adders (Harley and Seal), so that only one vector in eight has its bits counted.
 template <class vec>
 [[gnu::always_inline]] inline std::int64_t locked_pairs(const std::uint64_t* bits, int words, int lag, int begin,
@@ -269,13 +269,13 @@ void lags_baseline(const start_set& set, const bool* open, int from, int to, sta
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Where the processor has AVX2 the same sums run four words a step, in about half the time.
+// Where the processor has AVX2 the same sums run four words a step.
 [[gnu::target("avx2")]] void lags_avx2(const start_set& set, const bool* open, int from, int to, start_sum* sums)
 {
     lags_in_lanes<lanes_of<four_words>>(set, open, from, to, sums);
 }
 
-// Where it has AVX-512's popcount, eight words a step, in about a third of the time of AVX2.
+// Where it has AVX-512's popcount, eight words a step.
 [[gnu::target(IONLOCK_AVX512)]] void lags_avx512(const start_set& set, const bool* open, int from, int to,
                                                  start_sum* sums)
 {

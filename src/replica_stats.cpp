@@ -239,5 +239,6 @@ replica_test test_replicas(const std::vector<range_estimate>& replicas)
     test.degrees_of_freedom = with_g - 1;
     if (test.defined)
         test.p_value = chi_square_tail(test.chi_square, test.degrees_of_freedom);
+    test.differ = test.defined && test.p_value < 0.05;
     return test;
 }

@@ -40,6 +40,7 @@ struct replica_test {
     double chi_square;
     int degrees_of_freedom;
     double p_value;  // the upper tail of the chi-square distribution
+    bool differ;     // p below 0.05: the replica error is the one to quote
 };
 replica_test test_replicas(const std::vector<range_estimate>& replicas);
 

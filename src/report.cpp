@@ -68,7 +68,7 @@ void print_halves(const run_results& results)
     }
     std::printf("Halves: %.2f +- %.2f and %.2f +- %.2f ccal/mol, %.1f standard errors apart\n", h[0].energy / 1000,
                 h[0].error / 1000, h[1].energy / 1000, h[1].error / 1000, z);
-    if (z > 2)
+    if (results.halves_differ)
         std::puts("The halves differ more than their errors allow: the run may not have converged");
 }
 
@@ -103,7 +103,7 @@ void print_replicas(const run_results& results)
     }
     std::printf("Replicas against their errors: chi-square %.1f on %i degrees of freedom, p = %.3f\n", t.chi_square,
                 t.degrees_of_freedom, t.p_value);
-    if (t.p_value < 0.05)
+    if (t.differ)
         std::puts("The replicas differ more than their errors allow: quote the replica error");
 }
 

@@ -81,6 +81,7 @@ struct run_results {
     bool with_halves;
     range_estimate halves[2];
     double halves_apart;  // |E1 - E2| in standard errors; NaN where a half has no error
+    bool halves_differ;   // more than two standard errors apart: the run may not have converged
     spread_error spread;
     combined_error combined;  // with -e
     replica_test test;        // with -e
