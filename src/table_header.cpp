@@ -37,6 +37,24 @@ bool names_angstrom(std::string_view label)
     return false;
 }
 
+// Whether the whole text of a unit names Å: "A", "Angstrom", "Å" (either code point) or Grace's
+// "\cE\C", a word of letters after the mark allowed ("Ångström"); "A^2" names an area.
+bool is_angstrom(std::string_view unit)
+{
+    for (std::string_view word : {"A", "Ang", "Angstrom", "angstrom", "Angstroms", "angstroms"})
+        if (unit == word)
+            return true;
+    for (std::string_view mark : {"\xC3\x85", "\xE2\x84\xAB", "\\cE\\C"}) {
+        if (!unit.starts_with(mark))
+            continue;
+        for (char c : unit.substr(mark.size()))
+            if (!is_letter(c) && static_cast<unsigned char>(c) < 0x80)
+                return false;
+        return true;
+    }
+    return false;
+}
+
 // The unit of an axis label: what its last parentheses hold, `Time (ps)` giving ps.
 std::string unit_of(std::string_view label)
 {
@@ -85,8 +103,15 @@ void read_header_line(series_facts& facts, const char* begin, const char* end)
     if (x_axis) {
         facts.time_unit = unit_of(label);
     } else {
-        facts.from_nm = names_word(label, "nm");
-        facts.unit_named = facts.from_nm || names_angstrom(label);
         facts.distance_unit = unit_of(label);
+        // The parentheses say the unit where the label has them, whatever words stand beside
+        // them ("Distance A-B (pm)" is in pm); a label without them is read for its words.
+        if (!facts.distance_unit.empty()) {
+            facts.from_nm = facts.distance_unit == "nm";
+            facts.unit_named = facts.from_nm || is_angstrom(facts.distance_unit);
+        } else {
+            facts.from_nm = names_word(label, "nm");
+            facts.unit_named = facts.from_nm || names_angstrom(label);
+        }
     }
 }

@@ -94,6 +94,12 @@ TEST(series_table, reads_every_table_alike_in_any_pieces)
         {"a time repeated", gmx_header + "0 0.3\n1 0.4\n1 0.5\n", {3.0, 4.0}, 1, true, true, 0, 0, 10, 0, 0, 0, true},
         {"distances in pm", "@    yaxis  label \"Distance (pm)\"\n330\n", {}, 1, false, false, 0, 0, 0, 0, 0, 0, false,
          true},
+        // The parentheses name the unit: a word A or nm beside them names none.
+        {"distances in pm, a word A beside them", "@ yaxis label \"Distance A-B (pm)\"\n330\n", {}, 1, false, false, 0, 0,
+         0, 0, 0, 0, false, true},
+        {"an area in A", "@ yaxis label \"Distance (A^2)\"\n9\n", {}, 1, false, false, 0, 0, 0, 0, 0, 0, false, true},
+        {"an area in nm, the word nm beside it", "@ yaxis label \"nm-scale distance (nm^2)\"\n0.3\n", {}, 1, false, false,
+         0, 0, 0, 0, 0, 0, false, true},
         {"cpptraj: #Frame and columns in A",
          "#Frame       ne_od1      nh1_od1\n       1       4.1200       2.8500\n       2       3.0000       4.0100\n",
          {2.85, 3.0}, 2, false, true},
@@ -315,6 +321,12 @@ TEST(series_table, labels_give_the_units)
         // nm only as a word: "nmr" is none, and a label without parentheses names no unit
         {"@ yaxis label \"nmr shift\"\n", false, false, ""},
         {"# yaxis label \"Distance (nm)\"\n", false, false, ""},
+        // the parentheses name the unit, whatever letters stand beside them
+        {"@ yaxis label \"Chain A distance (nm)\"\n", true, true, ""},
+        {"@ yaxis label \"nm-scale distance (A)\"\n", false, true, ""},
+        {"@ yaxis label \"Distance (Angstroms)\"\n", false, true, ""},
+        {"@ yaxis label \"Distance (\xC3\x85ngstr\xC3\xB6m)\"\n", false, true, ""},
+        {"@ yaxis label \"d / nm\"\n", true, true, ""},
     };
     for (const label_case& c : cases) {
         table_parse parse = parse_fed(std::string(c.header) + "0 1.5\n1 2.5\n", 1000, 1000);
