@@ -111,7 +111,7 @@ int first_different_time(const series_facts& a, const series_facts& b)
         double apart = std::fabs(time_a - time_b);
         if (apart > 1e-6 * std::max(std::fabs(time_a), std::fabs(time_b)))
             return i;
-        // Late in a long run a millionth of the time is more than a step (2 ps at 2 us): a time
+        // Late in a long run a millionth of the time is more than a step (2 ps at 2·10^6 ps): a time
         // as near to a neighbouring frame's as to its own is that frame's, whatever the ratio.
         // The files of one run hold the same times, which need no neighbour.
         if (apart > 0) {
