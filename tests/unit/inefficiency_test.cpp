@@ -237,10 +237,36 @@ std::vector<int> candidate_starts(int frames)
     return starts;
 }
 
-// The g of many starts from one pass over the lags are, bit for bit, the g of each start's
-// frames alone: on series that reach a stop inside and after the first steps of lags, whose
-// later starts hold one state only (no g), short enough that several starts share a word, and
-// long enough for the lags to be summed on threads.
+// The g of each start from one pass over the lags, on every kernel and on one thread and on
+// several, is bit for bit the g of that start's frames alone.
+void expect_each_start_alone(const std::string& series, const std::vector<int>& starts)
+{
+    int frames = static_cast<int>(series.size());
+    std::vector<std::uint64_t> bits = packed(series);
+    int count = static_cast<int>(starts.size());
+    std::vector<double> alone;
+    for (int s : starts) {
+        std::vector<std::uint64_t> own = packed(series.substr(static_cast<std::size_t>(s)));
+        alone.push_back(statistical_inefficiency(own.data(), frames - s));
+    }
+    for (const char* threads : {"1", "7"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        setenv("IONLOCK_THREADS", threads, 1);
+        std::vector<double> best(starts.size()), baseline(starts.size());
+        inefficiencies_from(bits.data(), frames, starts.data(), count, best.data());
+        inefficiencies_from_baseline(bits.data(), frames, starts.data(), count, baseline.data());
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            SCOPED_TRACE("start " + std::to_string(starts[k]));
+            EXPECT_EQ(bits_of(best[k]), bits_of(alone[k]));
+            EXPECT_EQ(bits_of(baseline[k]), bits_of(alone[k]));
+        }
+    }
+    unsetenv("IONLOCK_THREADS");
+}
+
+// The candidate starts of the detection: on series that reach a stop inside and after the first
+// steps of lags, whose later starts hold one state only (no g), short enough that several starts
+// share a word, and long enough for the lags to be summed on threads.
 TEST(inefficiency, many_starts_at_once_give_the_g_of_each_alone)
 {
     struct starts_case {
@@ -258,28 +284,7 @@ TEST(inefficiency, many_starts_at_once_give_the_g_of_each_alone)
     };
     for (const starts_case& c : cases) {
         SCOPED_TRACE(c.name);
-        int frames = static_cast<int>(c.series.size());
-        std::vector<std::uint64_t> bits = packed(c.series);
-        std::vector<int> starts = candidate_starts(frames);
-        int count = static_cast<int>(starts.size());
-        std::vector<double> alone;
-        for (int s : starts) {
-            std::vector<std::uint64_t> own = packed(c.series.substr(static_cast<std::size_t>(s)));
-            alone.push_back(statistical_inefficiency(own.data(), frames - s));
-        }
-        for (const char* threads : {"1", "7"}) {
-            SCOPED_TRACE(std::string("threads ") + threads);
-            setenv("IONLOCK_THREADS", threads, 1);
-            std::vector<double> best(starts.size()), baseline(starts.size());
-            inefficiencies_from(bits.data(), frames, starts.data(), count, best.data());
-            inefficiencies_from_baseline(bits.data(), frames, starts.data(), count, baseline.data());
-            for (int k = 0; k < count; ++k) {
-                SCOPED_TRACE("start " + std::to_string(starts[static_cast<std::size_t>(k)]));
-                EXPECT_EQ(bits_of(best[static_cast<std::size_t>(k)]), bits_of(alone[static_cast<std::size_t>(k)]));
-                EXPECT_EQ(bits_of(baseline[static_cast<std::size_t>(k)]), bits_of(alone[static_cast<std::size_t>(k)]));
-            }
-        }
-        unsetenv("IONLOCK_THREADS");
+        expect_each_start_alone(c.series, candidate_starts(static_cast<int>(c.series.size())));
     }
 }
 
@@ -289,27 +294,10 @@ TEST(inefficiency, late_starts_of_a_long_series_give_the_g_of_each_alone)
 {
     std::string series = two_state(50000, 300, 12);
     int frames = static_cast<int>(series.size());
-    std::vector<std::uint64_t> bits = packed(series);
     std::vector<int> starts;
     for (int k = 20; k >= 1; --k)
         starts.push_back(frames - k * frames / 20);
-    int count = static_cast<int>(starts.size());
-    for (const char* threads : {"1", "7"}) {
-        SCOPED_TRACE(std::string("threads ") + threads);
-        setenv("IONLOCK_THREADS", threads, 1);
-        std::vector<double> best(starts.size()), baseline(starts.size());
-        inefficiencies_from(bits.data(), frames, starts.data(), count, best.data());
-        inefficiencies_from_baseline(bits.data(), frames, starts.data(), count, baseline.data());
-        for (int k = 0; k < count; ++k) {
-            int s = starts[static_cast<std::size_t>(k)];
-            SCOPED_TRACE("start " + std::to_string(s));
-            std::vector<std::uint64_t> own = packed(series.substr(static_cast<std::size_t>(s)));
-            double alone = statistical_inefficiency(own.data(), frames - s);
-            EXPECT_EQ(bits_of(best[static_cast<std::size_t>(k)]), bits_of(alone));
-            EXPECT_EQ(bits_of(baseline[static_cast<std::size_t>(k)]), bits_of(alone));
-        }
-    }
-    unsetenv("IONLOCK_THREADS");
+    expect_each_start_alone(series, starts);
 }
 
 TEST(inefficiency, delta_method_error_of_ln_k)
