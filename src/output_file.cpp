@@ -94,14 +94,6 @@ bool write_in_place(const char* path, const char* data, std::size_t size)
     return error == 0 || fail(error);
 }
 
-// Whether the file is the one standard output writes to: -d /dev/stdout with the report sent
-// to a file. Replacing or emptying it would throw the report away.
-bool is_standard_output(const struct stat& info)
-{
-    struct stat out {};
-    return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev && out.st_ino == info.st_ino;
-}
-
 // The temporary file of the write in progress, for the handler of the signals that end a run: it
 // may call only what is async-signal-safe, so the name waits in a buffer of its own.
 char temp_path[PATH_MAX];
@@ -281,6 +273,12 @@ through_temp replace_through_temp(const std::string& target, const struct stat* 
 }
 
 }  // namespace
+
+bool is_standard_output(const struct stat& info)
+{
+    struct stat out {};
+    return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev && out.st_ino == info.st_ino;
+}
 
 bool write_whole_file(const char* path, const char* data, std::size_t size)
 {

@@ -21,6 +21,11 @@
 // after what the caller has flushed.
 bool write_whole_file(const char* path, const char* data, std::size_t size);
 
+struct stat;
+// Whether the file is the one standard output writes to: -d /dev/stdout with the report sent
+// to a file. Replacing or emptying it would throw the report away.
+bool is_standard_output(const struct stat& info);
+
 // The name that writing to path lands on: symbolic links followed to the first name that is
 // none, which need not exist yet. Empty where the links can't be followed.
 std::string link_target(const char* path);

@@ -20,12 +20,6 @@ struct file_id {
     bool operator==(const file_id&) const = default;
 };
 
-bool is_standard_output(const file_id& id)
-{
-    struct stat out {};
-    return fstat(STDOUT_FILENO, &out) == 0 && file_id{out.st_dev, out.st_ino} == id;
-}
-
 // A regular file that a write to `path` would replace. The report's own file is never replaced:
 // what goes to it follows the report.
 bool replaceable_file(const std::string& path, file_id& id)
@@ -34,7 +28,7 @@ bool replaceable_file(const std::string& path, file_id& id)
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     id = {info.st_dev, info.st_ino};
-    return !is_standard_output(id);
+    return !is_standard_output(info);
 }
 
 // Where a write to a name that nothing has yet would put its file: the directory, as device and
